@@ -1,0 +1,63 @@
+// processBlock cost, reported as nanoseconds per sample per channel ("ns/sample/ch").
+
+#include "PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+namespace
+{
+enum class Automation { constant, ramping };
+
+void processBlock (benchmark::State& state, int numChannels, Automation automation)
+{
+    const int blockSize = (int) state.range (0);
+    LowPassAudioProcessor processor;
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    processor.setBusesLayout ({ { set }, { set } });
+    processor.prepareToPlay (48000.0, blockSize);
+
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::Random random (1);
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (c, i, random.nextFloat() - 0.5f);
+    juce::MidiBuffer midi;
+
+    auto& parameters = processor.getParameters();
+    bool flip = false;
+    for (auto _ : state)
+    {
+        if (automation == Automation::ramping)
+        {
+            // New targets every block keep all four smoothers ramping all the time.
+            flip = ! flip;
+            parameters[0]->setValue (flip ? 0.3f : 0.6f);
+            parameters[1]->setValue (flip ? 0.2f : 0.7f);
+            parameters[2]->setValue (flip ? 0.8f : 0.9f);
+            parameters[3]->setValue (flip ? 0.4f : 0.6f);
+        }
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    const auto samples = (double) state.iterations() * blockSize * numChannels;
+    state.counters["ns/sample/ch"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void sizes (benchmark::internal::Benchmark* b) { b->Arg (32)->Arg (512)->Arg (4096); }
+} // namespace
+
+BENCHMARK_CAPTURE (processBlock, mono_constant, 1, Automation::constant)->Apply (sizes);
+BENCHMARK_CAPTURE (processBlock, stereo_constant, 2, Automation::constant)->Apply (sizes);
+BENCHMARK_CAPTURE (processBlock, mono_ramping, 1, Automation::ramping)->Apply (sizes);
+BENCHMARK_CAPTURE (processBlock, stereo_ramping, 2, Automation::ramping)->Apply (sizes);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,25 @@
+# Settings for targets built from our own sources.
+
+# Bit-exact results across compilers and CPUs: never fuse a multiply and an add into one rounding.
+# (GCC and Clang contract by default where the target has FMA, e.g. arm64 and -march=native.)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    set(SORVEL_FP_FLAGS -ffp-contract=off)
+elseif(MSVC)
+    set(SORVEL_FP_FLAGS /fp:precise)
+endif()
+
+option(SORVEL_WARNINGS_AS_ERRORS "Treat warnings in our own sources as errors" OFF)
+
+function(sorvel_apply_own_code_settings target)
+    target_compile_options(${target} PRIVATE ${SORVEL_FP_FLAGS})
+    # JUCE's recommended warnings, applied to our own files only: JUCE's module sources compiled into
+    # the same target are not ours to fix.
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+        if(NOT source MATCHES "/juce_")
+            set_property(SOURCE ${source} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
+                $<TARGET_PROPERTY:juce_recommended_warning_flags,INTERFACE_COMPILE_OPTIONS>
+                $<$<BOOL:${SORVEL_WARNINGS_AS_ERRORS}>:-Werror>)
+        endif()
+    endforeach()
+endfunction()

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the Release plug-ins, installs them where Linux hosts look, then opens the Standalone
+# (with a display) or renders the demo signal through sorvel-render (without one).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+cmake --preset release >/dev/null
+cmake --build --preset release --target Sorvel_VST3 Sorvel_LV2 Sorvel_Standalone sorvel-render
+
+artefacts=build/release/Sorvel_artefacts/Release
+mkdir -p "$HOME/.vst3" "$HOME/.lv2"
+rm -rf "$HOME/.vst3/Sorvel.vst3" "$HOME/.lv2/Sorvel.lv2"
+cp -R "$artefacts/VST3/Sorvel.vst3" "$HOME/.vst3/"
+cp -R "$artefacts/LV2/Sorvel.lv2" "$HOME/.lv2/"
+echo "Installed $HOME/.vst3/Sorvel.vst3 and $HOME/.lv2/Sorvel.lv2"
+
+if [ -n "${DISPLAY:-}" ]; then
+    echo "Opening the Standalone ($artefacts/Standalone/Sorvel)"
+    exec "$artefacts/Standalone/Sorvel"
+else
+    mkdir -p build/renders
+    (cd build/renders && "../release/tools/render/sorvel-render" --cutoff 2.5k --resonance 2 --mix 100% --output "-6 dB")
+    echo "No display: the demo signal was rendered instead; listen to $(pwd)/build/renders/sorvel-demo.wav"
+fi

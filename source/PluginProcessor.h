@@ -1,0 +1,64 @@
+#pragma once
+
+#include "dsp/Biquad.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+/** The plug-in instance a host creates: four parameters, a per-sample resonant low-pass with wet/dry mix
+    and output gain, and the state the host stores with its project. */
+class LowPassAudioProcessor : public juce::AudioProcessor
+{
+public:
+    LowPassAudioProcessor();
+    ~LowPassAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    juce::AudioProcessorValueTreeState parameterState;
+
+    /** The editor's last width in pixels; 0 = none known. Travels with the saved state. */
+    std::atomic<int> editorWidth { 0 };
+
+private:
+    std::array<sorvel::Biquad, 2> filters {};
+
+    std::atomic<float>* cutoffValue = nullptr;
+    std::atomic<float>* resonanceValue = nullptr;
+    std::atomic<float>* mixValue = nullptr;
+    std::atomic<float>* outputValue = nullptr;
+
+    juce::SmoothedValue<float> cutoffSmoothed, resonanceSmoothed, mixSmoothed, gainSmoothed;
+
+    juce::AudioBuffer<float> dryBuffer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LowPassAudioProcessor)
+};

@@ -1,0 +1,111 @@
+// Whatever a host sends, the processor keeps working: unprepared calls, odd block sizes, extreme sample
+// rates and non-finite samples.
+
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace sorvel::test;
+
+TEST (HostInput, ProcessesBeforeAnyPrepareToPlay)
+{
+    auto p = makeProcessor (2);
+    const auto out = process (*p, { noise (2048, 1), noise (2048, 2) }, 512);
+    EXPECT_TRUE (allFinite (out[0]));
+    EXPECT_TRUE (allFinite (out[1]));
+}
+
+TEST (HostInput, AnEmptyBlockChangesNothingButTheTargets)
+{
+    auto a = makeProcessor (2);
+    auto b = makeProcessor (2);
+    a->prepareToPlay (48000.0, 512);
+    b->prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+    a->processBlock (empty, midi);
+    a->processBlock (empty, midi);
+
+    const std::vector<std::vector<float>> signal { noise (1024, 3), noise (1024, 4) };
+    EXPECT_EQ (process (*a, signal, 512), process (*b, signal, 512));
+}
+
+TEST (HostInput, BlocksLargerThanAnnouncedAreProcessedWhole)
+{
+    auto announced = makeProcessor (2);
+    auto oversized = makeProcessor (2);
+    announced->prepareToPlay (44100.0, 8192);
+    oversized->prepareToPlay (44100.0, 64);
+    setParameters (*announced, { 3000.0f, 0.2f, 0.6f, 0.8f });
+    setParameters (*oversized, { 3000.0f, 0.2f, 0.6f, 0.8f });
+
+    const std::vector<std::vector<float>> signal { noise (8192, 5), noise (8192, 6) };
+    EXPECT_EQ (process (*oversized, signal, 8192), process (*announced, signal, 8192));
+}
+
+TEST (HostInput, WorksAtEverySampleRateFrom8kTo384k)
+{
+    for (double sampleRate : { 8000.0, 11025.0, 22050.0, 44100.0, 88200.0, 176400.0, 384000.0 })
+    {
+        auto p = makeProcessor (1);
+        setParameters (*p, { 20000.0f, 0.1f, 1.0f, 1.0f }); // the sharpest, highest setting
+        p->prepareToPlay (sampleRate, 256);
+        const auto noiseOut = process (*p, { noise (4096, 7) }, 256)[0];
+        EXPECT_TRUE (allFinite (noiseOut)) << sampleRate;
+
+        const auto dcOut = process (*p, { std::vector<float> ((size_t) sampleRate / 2, 0.5f) }, 256)[0];
+        EXPECT_NEAR (dcOut.back(), 0.5f, 1.0e-3f) << sampleRate;
+    }
+}
+
+TEST (HostInput, ANonFiniteSampleDoesNotPoisonLaterBlocks)
+{
+    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity() })
+    {
+        auto p = makeProcessor (2);
+        auto clean = makeProcessor (2);
+        p->prepareToPlay (48000.0, 256);
+        clean->prepareToPlay (48000.0, 256);
+
+        auto left = noise (256, 8), right = noise (256, 9);
+        const std::vector<std::vector<float>> cleanBlock { left, right };
+        left[100] = bad;
+        const auto hit = process (*p, { left, right }, 256);
+        const auto reference = process (*clean, cleanBlock, 256);
+
+        EXPECT_TRUE (std::equal (hit[0].begin(), hit[0].begin() + 100, reference[0].begin())) << bad;
+        EXPECT_EQ (hit[1], reference[1]) << "the other channel is unaffected, " << bad;
+
+        const auto after = process (*p, { noise (4800, 10), noise (4800, 11) }, 256);
+        EXPECT_TRUE (allFinite (after[0])) << bad;
+        EXPECT_TRUE (allFinite (after[1])) << bad;
+    }
+}
+
+TEST (HostInput, HugeFiniteInputThatOverflowsRecoversToo)
+{
+    auto p = makeProcessor (1);
+    setParameters (*p, { 1000.0f, 0.1f, 1.0f, 1.0f });
+    p->prepareToPlay (48000.0, 64);
+    process (*p, { std::vector<float> (64, std::numeric_limits<float>::max()) }, 64);
+    EXPECT_TRUE (allFinite (process (*p, { noise (4800, 12) }, 64)[0]));
+}
+
+TEST (HostInput, ChannelsBeyondTheLayoutAreLeftAlone)
+{
+    // A caller handing a mono instance a stereo buffer: only the layout's channel is processed.
+    auto p = makeProcessor (1);
+    p->prepareToPlay (48000.0, 128);
+    juce::AudioBuffer<float> buffer (2, 128);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 128; ++i)
+            buffer.setSample (c, i, 0.3f);
+    juce::MidiBuffer midi;
+    p->processBlock (buffer, midi);
+    EXPECT_NE (buffer.getSample (0, 127), 0.0f);
+    EXPECT_EQ (buffer.getMagnitude (1, 0, 128), 0.3f) << "mono layout: the second channel is not an output";
+}

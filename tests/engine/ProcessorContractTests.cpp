@@ -1,0 +1,133 @@
+// What the processor tells a host about itself: identity, buses, MIDI, programs, tail.
+
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+using namespace sorvel::test;
+
+namespace
+{
+juce::AudioProcessor::BusesLayout layoutOf (juce::AudioChannelSet in, juce::AudioChannelSet out)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (in);
+    layout.outputBuses.add (out);
+    return layout;
+}
+} // namespace
+
+TEST (ProcessorContract, AnswersTheHostsQuestions)
+{
+    LowPassAudioProcessor p;
+    EXPECT_EQ (p.getName(), "Sorvel");
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getLatencySamples(), 0);
+    EXPECT_EQ (p.editorWidth.load(), 0);
+    EXPECT_FALSE (p.supportsDoublePrecisionProcessing());
+}
+
+TEST (ProcessorContract, HasOneUnnamedProgramThatCannotBeChanged)
+{
+    LowPassAudioProcessor p;
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    p.setCurrentProgram (5);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getProgramName (7), "");
+    p.changeProgramName (0, "Renamed");
+    EXPECT_EQ (p.getProgramName (0), "");
+}
+
+TEST (ProcessorContract, DefaultBusesAreOneStereoInputAndOutput)
+{
+    LowPassAudioProcessor p;
+    ASSERT_EQ (p.getBusCount (true), 1);
+    ASSERT_EQ (p.getBusCount (false), 1);
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+}
+
+TEST (ProcessorContract, AcceptsOnlyMatchingMonoOrStereoLayouts)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case { Set in, out; bool accepted; };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+        { Set::quadraphonic(), Set::quadraphonic(), false },
+        { Set::disabled(), Set::stereo(), false },
+        { Set::disabled(), Set::mono(), false },
+        { Set::stereo(), Set::disabled(), false },
+    };
+
+    LowPassAudioProcessor p;
+    for (const auto& c : cases)
+        EXPECT_EQ (p.checkBusesLayoutSupported (layoutOf (c.in, c.out)), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+}
+
+TEST (ProcessorContract, RegistersTheFourParametersInHostOrder)
+{
+    LowPassAudioProcessor p;
+    const auto& params = p.getParameters();
+    ASSERT_EQ (params.size(), 4);
+
+    const char* expectedIds[] = { "cutoff", "resonance", "wetDry", "output" };
+    const char* expectedNames[] = { "Cutoff", "Resonance", "Mix", "Output" };
+    for (int i = 0; i < 4; ++i)
+    {
+        auto* param = dynamic_cast<juce::AudioParameterFloat*> (params[i]);
+        ASSERT_NE (param, nullptr);
+        EXPECT_EQ (param->getParameterID(), expectedIds[i]);
+        EXPECT_EQ (param->getVersionHint(), 1);
+        EXPECT_EQ (param->getName (100), expectedNames[i]);
+        EXPECT_EQ (param->getLabel(), "");
+        EXPECT_TRUE (param->isAutomatable());
+        EXPECT_FALSE (param->isMetaParameter());
+        EXPECT_FALSE (param->isOrientationInverted());
+        EXPECT_EQ (param->getCategory(), juce::AudioProcessorParameter::genericParameter);
+    }
+}
+
+TEST (ProcessorContract, ParameterRangesAndDefaults)
+{
+    struct Case { const char* id; float start, end, interval, skew, defaultValue; };
+    const Case cases[] = {
+        { "cutoff", 20.0f, 20000.0f, 1.0f, 0.3f, 1000.0f },
+        { "resonance", 0.1f, 0.99f, 0.01f, 1.0f, 0.5f },
+        { "wetDry", 0.0f, 1.0f, 0.01f, 1.0f, 1.0f },
+        { "output", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    };
+
+    LowPassAudioProcessor p;
+    for (const auto& c : cases)
+    {
+        auto* param = dynamic_cast<juce::AudioParameterFloat*> (p.parameterState.getParameter (c.id));
+        ASSERT_NE (param, nullptr) << c.id;
+        EXPECT_EQ (param->range.start, c.start) << c.id;
+        EXPECT_EQ (param->range.end, c.end) << c.id;
+        EXPECT_EQ (param->range.interval, c.interval) << c.id;
+        EXPECT_EQ (param->range.skew, c.skew) << c.id;
+        EXPECT_FALSE (param->range.symmetricSkew) << c.id;
+        EXPECT_EQ (param->get(), c.defaultValue) << c.id;
+    }
+}
+
+TEST (ProcessorContract, CutoffTravelIsSkewedTowardsLowFrequencies)
+{
+    LowPassAudioProcessor p;
+    auto& cutoff = parameter (p, sorvel::parameters::cutoff);
+    EXPECT_NEAR (cutoff.convertTo0to1 (1000.0f), 0.405f, 0.001f);
+    EXPECT_NEAR (cutoff.convertFrom0to1 (0.5f), 2002.0f, 1.0f);
+}
