@@ -23,3 +23,14 @@ function(sorvel_apply_own_code_settings target)
         endif()
     endforeach()
 endfunction()
+
+# Sanitizer builds (presets asan and tsan): applied to everything, JUCE included, so that no
+# uninstrumented code hides a fault.
+set(SORVEL_SANITIZERS "" CACHE STRING "Comma-separated -fsanitize= list, e.g. address,undefined or thread")
+option(SORVEL_BUILD_FUZZERS "Build the libFuzzer targets (clang only)" OFF)
+set(SORVEL_FUZZ_SECONDS 20 CACHE STRING "Length of the fuzzing run inside the test suite")
+
+if(SORVEL_SANITIZERS)
+    add_compile_options(-fsanitize=${SORVEL_SANITIZERS} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${SORVEL_SANITIZERS})
+endif()

@@ -1,14 +1,28 @@
 #!/usr/bin/env bash
-# Builds and runs every test through CTest. Editor tests need a display; without one they run in Xvfb.
+# Builds and runs every test through CTest: the main suite, then the AddressSanitizer/UBSan build
+# (engine tests and a bounded fuzzing run of the state reader) and the ThreadSanitizer build (state
+# save/restore against processing and automation). Editor tests need a display; without one they run
+# in Xvfb. SORVEL_QUICK=1 runs the main suite only. Extra arguments go to the main suite's CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
-cmake --preset test >/dev/null
-cmake --build --preset test
+export CCACHE_BASEDIR="$PWD"
 
-if [ -n "${DISPLAY:-}" ]; then
-    ctest --preset test "$@"
-else
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset test "$@"
+in_display() {
+    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+}
+
+run_preset() {
+    local preset=$1; shift
+    echo "=== $preset"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset"
+    in_display ctest --preset "$preset" "$@"
+}
+
+if [ "${SORVEL_QUICK:-0}" != 1 ]; then
+    run_preset asan
+    run_preset tsan
 fi
+run_preset test "$@"

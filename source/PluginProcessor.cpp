@@ -2,6 +2,7 @@
 
 #include "Parameters.h"
 #include "PluginEditor.h"
+#include "state/StateReader.h"
 
 #include <cmath>
 
@@ -76,12 +77,33 @@ struct ValueText
     float (*fromText) (const juce::String&);
 };
 
+juce::NormalisableRange<float> makeRange (const sorvel::ParameterSpec& spec)
+{
+    // Snaps to start + k * interval like JUCE's own rule, but forms the product and sum in double
+    // precision: in single precision 0.1 + 40 * 0.01 lands on 0.49999997 on some CPUs and on 0.5 on
+    // others (fused multiply-add), and saved states would differ between builds.
+    auto snap = [interval = (double) spec.interval] (float start, float end, float value) {
+        const double steps = std::floor (((double) value - start) / interval + 0.5);
+        const auto snapped = (float) ((double) start + interval * steps);
+        if (! (snapped > start)) // also turns a NaN from a misbehaving host into a usable value
+            return start;
+        return snapped >= end ? end : snapped;
+    };
+
+    // No mapping functions: the range keeps JUCE's skew mapping from the members set below.
+    juce::NormalisableRange<float> range { spec.start, spec.end, {}, {}, std::move (snap) };
+    range.interval = spec.interval;
+    range.skew = spec.skew;
+    range.symmetricSkew = false;
+    return range;
+}
+
 std::unique_ptr<juce::AudioParameterFloat> makeParameter (const sorvel::ParameterSpec& spec, ValueText text)
 {
     return std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID { spec.id, sorvel::parameters::versionHint },
         spec.name,
-        juce::NormalisableRange<float> { spec.start, spec.end, spec.interval, spec.skew, false },
+        makeRange (spec),
         spec.defaultValue,
         juce::AudioParameterFloatAttributes {}
             .withStringFromValueFunction (text.toText)
@@ -234,13 +256,16 @@ void LowPassAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void LowPassAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = sorvel::state::readStateXml (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterState.state.getType().toString()))
         return;
 
     editorWidth = xml->getIntAttribute ("editorWidth", editorWidth.load());
-    parameterState.replaceState (juce::ValueTree::fromXml (*xml));
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    sorvel::state::keepCurrentValuesWhereUnset (tree, parameterState);
+    parameterState.replaceState (tree);
 }
 
 //==============================================================================

@@ -109,3 +109,17 @@ TEST (HostInput, ChannelsBeyondTheLayoutAreLeftAlone)
     EXPECT_NE (buffer.getSample (0, 127), 0.0f);
     EXPECT_EQ (buffer.getMagnitude (1, 0, 128), 0.3f) << "mono layout: the second channel is not an output";
 }
+
+TEST (HostInput, NonFiniteAutomationValuesKeepTheOutputFinite)
+{
+    auto p = makeProcessor (2);
+    p->prepareToPlay (48000.0, 256);
+    for (auto* param : p->getParameters())
+        param->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+
+    const auto raw = rawParameters (*p);
+    for (float v : { raw.cutoff, raw.resonance, raw.mix, raw.output })
+        EXPECT_TRUE (std::isfinite (v));
+    const auto out = process (*p, { noise (4800, 13), noise (4800, 14) }, 256);
+    EXPECT_TRUE (allFinite (out[0]) && allFinite (out[1]));
+}

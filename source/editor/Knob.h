@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+
+/** The rotary control. Relative drags (right and up both turn it up; 240 px sweep the whole range,
+    Shift five times finer), Alt-click or double-click reset, wheel steps of at least one interval.
+    Every change lies inside a slider drag notification, so the host records one gesture per action. */
+class Knob : public juce::Slider
+{
+public:
+    Knob();
+    ~Knob() override;
+
+    /** Reverses the drawn and dragged direction without touching the slider's value or range. */
+    void setInverted (bool shouldBeInverted);
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void paint (juce::Graphics&) override;
+
+    static constexpr double pixelsPerSweep = 240.0;
+    static constexpr double pixelsPerSweepFine = 1200.0;
+    static constexpr double wheelStep = 0.15;
+
+private:
+    double displayProportion();
+    double valueForDisplayProportion (double proportion);
+
+    bool inverted = false;
+    std::optional<juce::Slider::ScopedDragNotification> gesture;
+    juce::Point<float> lastScreenPos;
+    double dragProportion = 0.0;
+    juce::Time lastWheelTime;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
+};

@@ -1,0 +1,124 @@
+#include "StateReader.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorvel::state
+{
+namespace
+{
+constexpr juce::uint32 containerMagic = 0x21324356; // "VC2!"
+} // namespace
+
+bool nestsDeeperThan (const char* text, size_t numBytes, int limit)
+{
+    int depth = 0;
+    size_t i = 0;
+
+    auto skipPast = [&] (char terminator) {
+        while (i < numBytes && text[i] != terminator)
+            ++i;
+        ++i;
+    };
+
+    while (i < numBytes && text[i] != 0)
+    {
+        if (text[i] != '<')
+        {
+            ++i;
+            continue;
+        }
+
+        const char next = i + 1 < numBytes ? text[i + 1] : 0;
+        if (next == '?' || next == '!') // declaration, comment, doctype: no nesting
+        {
+            skipPast ('>');
+            continue;
+        }
+        if (next == '/') // end tag
+        {
+            --depth;
+            skipPast ('>');
+            continue;
+        }
+
+        // Start tag: find its end outside quoted attribute values to tell <a> from <a/>.
+        ++i;
+        char quote = 0;
+        char lastOutsideQuotes = 0;
+        for (; i < numBytes && text[i] != 0; ++i)
+        {
+            const char c = text[i];
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+                continue;
+            }
+            if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+                break;
+            else if (! juce::CharacterFunctions::isWhitespace (c))
+                lastOutsideQuotes = c;
+        }
+        ++i;
+
+        if (lastOutsideQuotes != '/' && ++depth > limit)
+            return true;
+    }
+    return false;
+}
+
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+{
+    // The same container rules as juce::AudioProcessor::getXmlFromBinary, checked first so that the
+    // text can be inspected before the recursive parser sees it.
+    if (data == nullptr || sizeInBytes <= 8)
+        return nullptr;
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != containerMagic)
+        return nullptr;
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length <= 0)
+        return nullptr;
+
+    const auto textBytes = (size_t) std::min (sizeInBytes - 8, length);
+    if (nestsDeeperThan (bytes + 8, textBytes, maxNestingDepth))
+        return nullptr;
+
+    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+}
+
+void keepCurrentValuesWhereUnset (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+{
+    static const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
+
+    std::vector<juce::String> ids;
+    for (auto* parameter : parameters.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            ids.push_back (ranged->getParameterID());
+    // The order in which the parameter state itself appends children for missing parameters.
+    std::sort (ids.begin(), ids.end());
+
+    for (const auto& id : ids)
+    {
+        const auto current = parameters.getRawParameterValue (id)->load();
+        auto child = tree.getChildWithProperty (idProperty, id);
+
+        if (! child.isValid())
+        {
+            child = juce::ValueTree (paramType);
+            child.setProperty (idProperty, id, nullptr);
+            child.setProperty (valueProperty, current, nullptr);
+            tree.appendChild (child, nullptr);
+        }
+        else if (child.hasProperty (valueProperty) && ! std::isfinite ((double) child.getProperty (valueProperty)))
+        {
+            child.setProperty (valueProperty, current, nullptr);
+        }
+    }
+}
+} // namespace sorvel::state
