@@ -1,0 +1,203 @@
+// What the controls look like, checked pixel by pixel at known values, and the look-and-feel's fonts,
+// colours and resize grip.
+
+#include "EditorHarness.h"
+
+#include "editor/BrandFonts.h"
+#include "editor/Fader.h"
+#include "editor/JuceCompat.h"
+#include "editor/Knob.h"
+#include "editor/SorvelLookAndFeel.h"
+#include "editor/Theme.h"
+
+#include <BinaryData.h>
+#include <gtest/gtest.h>
+
+using namespace sorvel::test;
+
+namespace
+{
+constexpr int tolerance = 24; // anti-aliasing at the edges of thin strokes
+
+juce::Colour at (const juce::Image& image, float x, float y) { return image.getPixelAt ((int) x, (int) y); }
+
+/** A point on the knob at the given angle (clockwise from twelve o'clock) and radius. */
+juce::Point<float> onKnob (float angle, float radius)
+{
+    return { 54.0f + radius * std::sin (angle), 54.0f - radius * std::cos (angle) };
+}
+
+bool anyPixelNear (const juce::Image& image, juce::Colour colour)
+{
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() == 255 && distance (image.getPixelAt (x, y), colour) < 8)
+                return true;
+    return false;
+}
+
+constexpr float pi = juce::MathConstants<float>::pi;
+constexpr float startAngle = pi * 1.25f, endAngle = pi * 2.75f;
+constexpr float arcRadius = 52.0f;           // R - 2 at 108 px
+constexpr float pointerRadius = 0.625f * 42; // halfway along the pointer (45 % to 80 % of r = R - 12)
+} // namespace
+
+TEST (ControlDrawing, KnobArcAndPointer)
+{
+    Knob knob;
+    knob.setBounds (0, 0, 108, 108);
+    knob.setRange (0.0, 1.0, 0.0);
+
+    struct Case { double value; bool arcAtTop; float pointerAngle; };
+    const Case cases[] = {
+        { 0.0, false, startAngle },
+        { 0.5, true, 2.0f * pi },
+        { 1.0, true, endAngle },
+    };
+
+    for (const auto& c : cases)
+    {
+        knob.setValue (c.value, juce::dontSendNotification);
+        const auto image = render (knob);
+        const auto top = at (image, 54.0f, 2.5f);
+        EXPECT_LT (distance (top, c.arcAtTop ? Theme::fogLight : Theme::line), tolerance) << c.value;
+
+        const auto tip = onKnob (c.pointerAngle, pointerRadius);
+        EXPECT_LT (distance (at (image, tip.x, tip.y), Theme::text), tolerance) << c.value;
+        const auto opposite = onKnob (c.pointerAngle + pi, pointerRadius);
+        EXPECT_GT (distance (at (image, opposite.x, opposite.y), Theme::text), 100) << c.value;
+    }
+
+    knob.setValue (0.0, juce::dontSendNotification);
+    EXPECT_FALSE (anyPixelNear (render (knob), Theme::fogLight)) << "no value arc at proportion 0";
+    knob.setValue (0.001, juce::dontSendNotification);
+    EXPECT_TRUE (anyPixelNear (render (knob), Theme::fogLight)) << "the arc appears as soon as the value leaves 0";
+}
+
+TEST (ControlDrawing, InvertedKnobAtItsMinimumShowsAFullArc)
+{
+    Knob knob;
+    knob.setBounds (0, 0, 108, 108);
+    knob.setRange (0.1, 0.99, 0.01);
+    knob.setValue (0.1, juce::dontSendNotification);
+    knob.setInverted (true);
+
+    const auto image = render (knob);
+    const auto nearEnd = onKnob (endAngle - 0.05f, arcRadius);
+    EXPECT_LT (distance (at (image, nearEnd.x, nearEnd.y), Theme::fogLight), tolerance);
+    const auto tip = onKnob (endAngle, pointerRadius);
+    EXPECT_LT (distance (at (image, tip.x, tip.y), Theme::text), tolerance);
+}
+
+TEST (ControlDrawing, FaderTrackFillAndThumb)
+{
+    Fader fader;
+    fader.setBounds (0, 0, 232, 28);
+    fader.setRange (0.0, 1.0, 0.01);
+    fader.setValue (0.25, juce::dontSendNotification); // thumb centre 8 + 0.25 * 216 = 62
+
+    const auto image = render (fader);
+    EXPECT_EQ (at (image, 30.0f, 13.0f), Theme::fogLight) << "fill left of the thumb";
+    EXPECT_EQ (at (image, 150.0f, 13.0f), Theme::line) << "unlit track right of the thumb";
+    EXPECT_EQ (at (image, 62.0f, 14.0f), Theme::text) << "thumb centre";
+    EXPECT_EQ (at (image, 62.0f, 9.0f), Theme::text) << "within the 12 px thumb";
+    EXPECT_EQ (at (image, 62.0f, 6.0f).getAlpha(), 0) << "outside the 12 px thumb";
+    EXPECT_EQ (at (image, 4.0f, 14.0f).getAlpha(), 0) << "no track before x = 8";
+    EXPECT_EQ (at (image, 226.0f, 14.0f).getAlpha(), 0) << "no track after x = w - 8";
+}
+
+TEST (ControlDrawing, ResizeCornerStrokes)
+{
+    SorvelLookAndFeel lookAndFeel;
+
+    struct Case { int w, h; bool active; juce::Colour colour; };
+    for (const auto& c : { Case { 18, 18, false, Theme::lineStrong }, Case { 18, 18, true, Theme::muted },
+                           Case { 30, 18, false, Theme::lineStrong } })
+    {
+        juce::Image image (juce::Image::ARGB, c.w, c.h, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (image);
+            lookAndFeel.drawCornerResizer (g, c.w, c.h, c.active, false);
+        }
+        const float x = (float) c.w - 3.0f, y = 15.0f, s = 18.0f;
+        // Midpoints of the long stroke (0.6 s) and the short stroke (0.3 s), and a point between them.
+        for (float reach : { 0.6f, 0.3f })
+        {
+            const auto pixel = at (image, x - reach * s * 0.5f, y - reach * s * 0.5f);
+            EXPECT_GT (pixel.getAlpha(), 60) << c.w << " reach " << reach;
+            EXPECT_LT (distance (pixel.withAlpha ((juce::uint8) 255), c.colour), 3) << c.w << " reach " << reach;
+        }
+        EXPECT_EQ (at (image, x - 0.225f * s, y - 0.225f * s).getAlpha(), 0) << "nothing between the strokes";
+        EXPECT_EQ (at (image, 1.0f, 1.0f).getAlpha(), 0);
+    }
+}
+
+TEST (LookAndFeel, LabelAndEditorColoursComeFromThePalette)
+{
+    SorvelLookAndFeel lf;
+    EXPECT_EQ (lf.findColour (juce::ResizableWindow::backgroundColourId), Theme::background);
+    EXPECT_EQ (lf.findColour (juce::Label::textColourId), Theme::textSoft);
+    EXPECT_EQ (lf.findColour (juce::Label::textWhenEditingColourId), Theme::text);
+    EXPECT_EQ (lf.findColour (juce::Label::backgroundWhenEditingColourId), Theme::surface);
+    EXPECT_EQ (lf.findColour (juce::Label::outlineWhenEditingColourId), Theme::lineStrong);
+    EXPECT_EQ (lf.findColour (juce::TextEditor::highlightColourId), Theme::fog);
+    EXPECT_EQ (lf.findColour (juce::TextEditor::focusedOutlineColourId), Theme::fogLight);
+    EXPECT_EQ (lf.findColour (juce::CaretComponent::caretColourId), Theme::text);
+
+    juce::SharedResourcePointer<BrandFonts> fonts;
+    EXPECT_EQ (lf.getTypefaceForFont (juce::Font (12.0f))->getName(), fonts->cousineRegular->getName());
+}
+
+TEST (Fonts, EmbeddedResourcesByName)
+{
+    const char* expected[] = { "AntonRegular_ttf", "CousineRegular_ttf", "CousineBold_ttf", "MontserratExtraBold_ttf" };
+    const char* files[] = { "Anton-Regular.ttf", "Cousine-Regular.ttf", "Cousine-Bold.ttf", "Montserrat-ExtraBold.ttf" };
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_STREQ (BinaryData::namedResourceList[i], expected[i]);
+        EXPECT_STREQ (BinaryData::originalFilenames[i], files[i]);
+        int size = 0;
+        EXPECT_NE (BinaryData::getNamedResource (expected[i], size), nullptr);
+        EXPECT_GT (size, 1000);
+    }
+
+    int size = -1;
+    EXPECT_EQ (BinaryData::getNamedResource ("", size), nullptr);
+    EXPECT_EQ (size, 0);
+    EXPECT_EQ (BinaryData::getNamedResource ("Helvetica_ttf", size), nullptr);
+    EXPECT_EQ (BinaryData::getNamedResourceOriginalFilename ("nothing"), nullptr);
+}
+
+TEST (Fonts, FacesAreSharedAndRecreatedAfterTheLastHolderGoes)
+{
+    {
+        juce::SharedResourcePointer<BrandFonts> a, b;
+        EXPECT_EQ (&*a, &*b);
+        for (auto* face : { &a->anton, &a->cousineRegular, &a->cousineBold, &a->montserratExtraBold })
+            ASSERT_NE (*face, nullptr);
+        EXPECT_EQ (a->display (38.0f).getTypefacePtr()->getName(), "Anton");
+        EXPECT_EQ (a->mono (10.0f).getTypefacePtr()->getName(), "Cousine");
+        EXPECT_TRUE (a->brand (17.0f).getTypefacePtr()->getName().startsWith ("Montserrat"));
+    }
+    juce::SharedResourcePointer<BrandFonts> again;
+    EXPECT_EQ (again.getReferenceCount(), 1) << "a new instance after the last holder went";
+    EXPECT_NE (again->cousineRegular, nullptr);
+}
+
+TEST (Fonts, SizesArePointHeightsAndTrackingWidensText)
+{
+    juce::SharedResourcePointer<BrandFonts> fonts;
+    using sorvel::compat::getStringBounds;
+
+    EXPECT_FLOAT_EQ (fonts->mono (10.0f).getHeightInPoints(), 10.0f);
+    EXPECT_FLOAT_EQ (fonts->display (38.0f).getHeightInPoints(), 38.0f);
+    EXPECT_FLOAT_EQ (fonts->brand (17.0f).getHeightInPoints(), 17.0f);
+
+    const juce::String caption ("FREQUENCY");
+    const float plain = getStringBounds (fonts->mono (10.0f), caption).getWidth();
+    EXPECT_EQ (getStringBounds (fonts->mono (10.0f, 0.0f), caption).getWidth(), plain);
+    EXPECT_GT (getStringBounds (fonts->mono (10.0f, 0.12f), caption).getWidth(), plain * 1.1f);
+
+    // The readout's middle dot survives the subsetting of the embedded face.
+    EXPECT_GT (getStringBounds (fonts->mono (10.0f), juce::String::fromUTF8 ("\xc2\xb7")).getWidth(), 0.0f);
+}
