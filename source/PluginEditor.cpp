@@ -1,21 +1,175 @@
 #include "PluginEditor.h"
 
+#include "Parameters.h"
 #include "PluginProcessor.h"
+#include "editor/JuceCompat.h"
+#include "editor/Theme.h"
 
-LowPassFilterGUI::LowPassFilterGUI (LowPassAudioProcessor& p)
-    : AudioProcessorEditor (p), processorRef (p)
+namespace
 {
-    setSize (440, 560);
+const juce::Colour dividerColour { 0xff1a1a1a };
+
+void drawLeft (juce::Graphics& g, const juce::String& text, float x, float baseline)
+{
+    g.drawSingleLineText (text, juce::roundToInt (x), juce::roundToInt (baseline), juce::Justification::left);
 }
 
-LowPassFilterGUI::~LowPassFilterGUI() = default;
+void drawRight (juce::Graphics& g, const juce::String& text, float x, float baseline)
+{
+    g.drawSingleLineText (text, juce::roundToInt (x), juce::roundToInt (baseline), juce::Justification::right);
+}
+
+/** Screen readers announce a control by its parameter's name, then its value text. */
+void nameForAccessibility (juce::Component& control, juce::Component& readout, LowPassAudioProcessor& p, const char* id)
+{
+    const auto name = p.parameterState.getParameter (id)->getName (64);
+    control.setTitle (name);
+    readout.setTitle (name);
+}
+} // namespace
+
+//==============================================================================
+LowPassFilterGUI::Content::Content (LowPassAudioProcessor& p)
+    : cutoffAttachment (p.parameterState, sorvel::parameters::cutoff.id, cutoffKnob),
+      resonanceAttachment (p.parameterState, sorvel::parameters::resonance.id, resonanceKnob),
+      mixAttachment (p.parameterState, sorvel::parameters::mix.id, mixFader),
+      outputAttachment (p.parameterState, sorvel::parameters::output.id, outputFader),
+      cutoffReadout (cutoffKnob),
+      resonanceReadout (resonanceKnob),
+      mixReadout (mixFader),
+      outputReadout (outputFader),
+      responseDisplay (p, cutoffKnob, resonanceKnob)
+{
+    resonanceKnob.setInverted (true);
+
+    cutoffReadout.setFont (fonts->mono (14.0f));
+    resonanceReadout.setFont (fonts->mono (14.0f));
+    mixReadout.setFont (fonts->mono (12.0f));
+    mixReadout.setJustificationType (juce::Justification::centredRight);
+    outputReadout.setFont (fonts->mono (12.0f));
+    outputReadout.setJustificationType (juce::Justification::centredRight);
+
+    nameForAccessibility (cutoffKnob, cutoffReadout, p, sorvel::parameters::cutoff.id);
+    nameForAccessibility (resonanceKnob, resonanceReadout, p, sorvel::parameters::resonance.id);
+    nameForAccessibility (mixFader, mixReadout, p, sorvel::parameters::mix.id);
+    nameForAccessibility (outputFader, outputReadout, p, sorvel::parameters::output.id);
+    responseDisplay.setTitle ("Response");
+
+    for (juce::Component* child : std::initializer_list<juce::Component*> {
+             &responseDisplay, &cutoffKnob, &resonanceKnob, &mixFader, &outputFader,
+             &cutoffReadout, &resonanceReadout, &mixReadout, &outputReadout })
+        addAndMakeVisible (child);
+}
+
+LowPassFilterGUI::Content::~Content()
+{
+    // The attachments go before the sliders, so a drag still open must end now, while its gesture can
+    // still reach the host.
+    cutoffKnob.endGesture();
+    resonanceKnob.endGesture();
+    mixFader.endGesture();
+    outputFader.endGesture();
+}
+
+void LowPassFilterGUI::Content::resized()
+{
+    const float width = (float) getWidth() - 2.0f * margin;
+    auto place = [] (juce::Component& c, float x, float y, float w, float h) {
+        c.setBounds (juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (w), juce::roundToInt (h));
+    };
+
+    place (responseDisplay, margin, 94.0f, width, 166.0f);
+
+    // Two knob columns at a quarter and three quarters of the width.
+    const float knobSize = 108.0f, knobTop = 280.0f;
+    struct Column { float centre; Knob& knob; ValueReadout& readout; juce::Rectangle<float>& caption; };
+    for (const auto& column : { Column { margin + 0.25f * width, cutoffKnob, cutoffReadout, frequencyCaptionArea },
+                                Column { margin + 0.75f * width, resonanceKnob, resonanceReadout, resonanceCaptionArea } })
+    {
+        place (column.knob, column.centre - knobSize * 0.5f, knobTop, knobSize, knobSize);
+        place (column.readout, column.centre - 75.0f, knobTop + knobSize + 8.0f, 150.0f, 20.0f);
+        column.caption = { column.centre - 75.0f, knobTop + knobSize + 32.0f, 150.0f, 14.0f };
+    }
+
+    // Fader rows: caption, fader, then a readout whose right edge is the right margin.
+    struct Row { float y; Fader& fader; ValueReadout& readout; juce::Rectangle<float>& caption; };
+    for (const auto& row : { Row { 462.0f, mixFader, mixReadout, mixCaptionArea },
+                             Row { 498.0f, outputFader, outputReadout, outputCaptionArea } })
+    {
+        const float captionWidth = juce::jmin (width, 64.0f);
+        const float rest = width - captionWidth;
+        const float readoutWidth = juce::jmin (rest, 76.0f);
+        row.caption = { margin, row.y, captionWidth, 28.0f };
+        place (row.readout, margin + captionWidth + rest - readoutWidth, row.y, readoutWidth, 28.0f);
+        place (row.fader, margin + captionWidth, row.y, juce::jmax (rest - readoutWidth - 12.0f, 0.0f), 28.0f);
+    }
+}
+
+void LowPassFilterGUI::Content::paint (juce::Graphics& g)
+{
+    const float right = (float) juce::roundToInt ((float) getWidth() - margin);
+
+    g.fillAll (Theme::background);
+
+    // Title with its rule exactly as wide as the word, the maker's name opposite.
+    g.setColour (Theme::text);
+    const auto titleFont = fonts->display (38.0f);
+    g.setFont (titleFont);
+    drawLeft (g, "SORVEL", margin, 62.0f);
+    g.fillRect (juce::Rectangle<float> (margin, 70.0f, sorvel::compat::getStringBounds (titleFont, "SORVEL").getWidth(), 4.0f));
+
+    g.setFont (fonts->brand (17.0f));
+    drawRight (g, "quillane.", right, 62.0f);
+
+    g.setColour (Theme::muted);
+    g.setFont (fonts->mono (10.0f, 0.12f));
+    drawRight (g, "LOW PASS FILTER", right, 74.0f);
+    g.drawText ("FREQUENCY", frequencyCaptionArea, juce::Justification::centred, true);
+    g.drawText ("RESONANCE", resonanceCaptionArea, juce::Justification::centred, true);
+    g.drawText ("MIX", mixCaptionArea, juce::Justification::centredLeft, true);
+    g.drawText ("OUTPUT", outputCaptionArea, juce::Justification::centredLeft, true);
+
+    // A hairline between the knob section and the fader rows.
+    g.setColour (dividerColour);
+    g.fillRect (juce::Rectangle<float> (margin, 446.0f, (float) getWidth() - 2.0f * margin, 1.0f));
+
+    g.setColour (Theme::dim);
+    g.setFont (fonts->mono (9.5f, 0.12f));
+    drawLeft (g, "V1.1.0", margin, 546.0f);
+    drawRight (g, "QUILLANE.AUDIO", right, 546.0f);
+}
+
+//==============================================================================
+LowPassFilterGUI::LowPassFilterGUI (LowPassAudioProcessor& p)
+    : AudioProcessorEditor (p), processorRef (p), content (p)
+{
+    // Read before the limits are applied: every resize from here on overwrites the stored width.
+    const int storedWidth = processorRef.editorWidth.load();
+
+    setLookAndFeel (&lookAndFeel);
+    addAndMakeVisible (content);
+    setResizable (true, true);
+    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+    getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+
+    const int width = storedWidth < 1 ? designWidth : juce::jlimit (minWidth, maxWidth, storedWidth);
+    setSize (width, juce::roundToInt (width * designHeight / (double) designWidth));
+}
+
+LowPassFilterGUI::~LowPassFilterGUI()
+{
+    setLookAndFeel (nullptr);
+}
 
 void LowPassFilterGUI::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff0a0a0a));
+    g.fillAll (Theme::background); // only seen where the scaled panel does not reach
 }
 
 void LowPassFilterGUI::resized()
 {
+    // The panel keeps its design size; one transform scales all of it.
+    content.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) designWidth));
+    content.setBounds (0, 0, designWidth, designHeight);
     processorRef.editorWidth = getWidth();
 }

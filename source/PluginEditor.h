@@ -1,10 +1,18 @@
 #pragma once
 
+#include "editor/BrandFonts.h"
+#include "editor/Fader.h"
+#include "editor/Knob.h"
+#include "editor/ResponseDisplay.h"
+#include "editor/SorvelLookAndFeel.h"
+#include "editor/ValueReadout.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class LowPassAudioProcessor;
 
-/** The plug-in window. */
+/** The plug-in window: one 440 x 560 panel drawn in design pixels and scaled as a whole. Its width is
+    remembered in the processor, so a reopened editor or a reloaded project comes back at that size. */
 class LowPassFilterGUI : public juce::AudioProcessorEditor
 {
 public:
@@ -14,8 +22,47 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    static constexpr int designWidth = 440, designHeight = 560;
+    static constexpr int minWidth = 330, minHeight = 420, maxWidth = 880, maxHeight = 1120;
+
+    /** The panel: every control, bound to its parameter, laid out in design pixels. */
+    class Content : public juce::Component
+    {
+    public:
+        explicit Content (LowPassAudioProcessor&);
+        ~Content() override;
+
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+        static constexpr float margin = 28.0f;
+
+    private:
+        using Attachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+        juce::SharedResourcePointer<BrandFonts> fonts;
+
+    public:
+        // Declaration order matters: the readouts and the display read their sliders' values when
+        // they are built, after the attachments have given the sliders the parameters' values; and
+        // they go before the attachments, which go before the sliders.
+        Knob cutoffKnob, resonanceKnob;
+        Fader mixFader, outputFader;
+        Attachment cutoffAttachment, resonanceAttachment, mixAttachment, outputAttachment;
+        ValueReadout cutoffReadout, resonanceReadout, mixReadout, outputReadout;
+        ResponseDisplay responseDisplay;
+
+        juce::Rectangle<float> frequencyCaptionArea, resonanceCaptionArea, mixCaptionArea, outputCaptionArea;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE (Content)
+    };
+
+    Content& getContent() { return content; }
+
 private:
     LowPassAudioProcessor& processorRef;
+    SorvelLookAndFeel lookAndFeel;
+    Content content;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LowPassFilterGUI)
 };

@@ -13,6 +13,10 @@ public:
     Fader();
     ~Fader() override;
 
+    /** Ends a drag in progress, sending its drag end. The owner calls this before the slider's
+        parameter attachment goes, so that closing the editor mid-drag still closes the host gesture. */
+    void endGesture() { gesture.reset(); }
+
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
-/** The few font calls that differ between JUCE 7 and JUCE 8. On JUCE 8 these are JUCE's own; on JUCE 7
+#include <functional>
+
+/** The few font and frame-clock calls that differ between JUCE 7 and JUCE 8. On JUCE 8 these are JUCE's own; on JUCE 7
     a minimal stand-in with the same meaning is used. */
 namespace sorvel::compat
 {
@@ -15,6 +17,11 @@ inline juce::Font makeFont (const FontOptions& options) { return juce::Font (opt
 inline juce::Rectangle<float> getStringBounds (const juce::Font& font, const juce::String& text)
 {
     return juce::GlyphArrangement::getStringBounds (font, text);
+}
+
+inline juce::VBlankAttachment attachVBlank (juce::Component* component, std::function<void (double)> callback)
+{
+    return { component, std::move (callback) };
 }
 
 #else
@@ -48,6 +55,12 @@ inline juce::Rectangle<float> getStringBounds (const juce::Font& font, const juc
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (font, text, 0.0f, 0.0f);
     return glyphs.getBoundingBox (0, -1, true);
+}
+
+/** JUCE 7's vertical-blank callback has no timestamp; the high-resolution clock stands in for it. */
+inline juce::VBlankAttachment attachVBlank (juce::Component* component, std::function<void (double)> callback)
+{
+    return { component, [callback = std::move (callback)] { callback (juce::Time::getMillisecondCounterHiRes() * 0.001); } };
 }
 
 #endif

@@ -16,6 +16,10 @@ public:
     /** Reverses the drawn and dragged direction without touching the slider's value or range. */
     void setInverted (bool shouldBeInverted);
 
+    /** Ends a drag in progress, sending its drag end. The owner calls this before the slider's
+        parameter attachment goes, so that closing the editor mid-drag still closes the host gesture. */
+    void endGesture() { gesture.reset(); }
+
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;

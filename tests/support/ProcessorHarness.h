@@ -22,6 +22,13 @@ inline std::unique_ptr<LowPassAudioProcessor> makeProcessor (int numChannels)
     return processor;
 }
 
+/** What a host's wrapper does before playback: publish the rate and block size, then prepare. */
+inline void prepareLikeAHost (LowPassAudioProcessor& p, double sampleRate, int blockSize)
+{
+    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    p.prepareToPlay (sampleRate, blockSize);
+}
+
 inline juce::RangedAudioParameter& parameter (LowPassAudioProcessor& p, const ParameterSpec& spec)
 {
     auto* param = p.parameterState.getParameter (spec.id);

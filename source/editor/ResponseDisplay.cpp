@@ -1,0 +1,428 @@
+#include "ResponseDisplay.h"
+
+#include "JuceCompat.h"
+#include "PluginProcessor.h"
+#include "Theme.h"
+
+#include <complex>
+
+namespace
+{
+constexpr double ln1000 = 6.907755278982137; // three decades, 20 Hz to 20 kHz
+constexpr double levelRange = ResponseDisplay::topDb - ResponseDisplay::bottomDb;
+constexpr double fallbackSampleRate = 48000.0;
+
+const juce::Colour majorGrid { 0xff222222 }, minorGrid { 0xff1a1a1a };
+
+/** The same cookbook low-pass the audio path runs, in double precision for drawing. Computed once per
+    paint; only the frequency changes along the curve. */
+struct LowPassResponse
+{
+    LowPassResponse (double cutoff, double q, double sampleRate) : rate (sampleRate)
+    {
+        const double fc = std::min (cutoff, 0.49 * sampleRate);
+        const double w0 = juce::MathConstants<double>::twoPi * fc / sampleRate;
+        const double alpha = std::sin (w0) / (2.0 * q);
+        const double cs = std::cos (w0);
+        const double a0 = 1.0 + alpha;
+        b0 = (1.0 - cs) / 2.0 / a0;
+        b2 = b0;
+        b1 = (1.0 - cs) / a0;
+        a1 = -2.0 * cs / a0;
+        a2 = (1.0 - alpha) / a0;
+    }
+
+    double magnitude (double hz) const
+    {
+        const double w = juce::MathConstants<double>::twoPi * hz / rate;
+        const std::complex<double> z1 = std::polar (1.0, -w), z2 = std::polar (1.0, -2.0 * w);
+        return std::abs ((b0 + b1 * z1 + b2 * z2) / (1.0 + a1 * z1 + a2 * z2));
+    }
+
+    /** Levels at and above Nyquist, and silence, sit below the visible range. */
+    double plottedLevel (double hz) const
+    {
+        const double m = magnitude (hz);
+        if (hz < 0.5 * rate && m > 0.0)
+            return std::max (20.0 * std::log10 (m), ResponseDisplay::floorDb);
+        return ResponseDisplay::floorDb;
+    }
+
+    double rate, b0, b1, b2, a1, a2;
+};
+
+double qFor (double resonance) { return (double) (0.5f / (float) resonance); }
+
+void resetToDefault (juce::Slider& slider)
+{
+    if (! slider.isDoubleClickReturnEnabled())
+        return;
+    const juce::Slider::ScopedDragNotification gesture (slider);
+    slider.setValue (slider.getDoubleClickReturnValue(), juce::sendNotificationSync);
+}
+} // namespace
+
+//==============================================================================
+ResponseDisplay::ResponseDisplay (LowPassAudioProcessor& p, juce::Slider& cutoff, juce::Slider& resonance)
+    : processor (p),
+      cutoffSlider (cutoff),
+      resonanceSlider (resonance),
+      displayedCutoff (cutoff.getValue()),
+      displayedResonance (resonance.getValue()),
+      vblank (sorvel::compat::attachVBlank (this, [this] (double t) { onVerticalBlank (t); }))
+{
+    setOpaque (true);
+    setMouseCursor (juce::MouseCursor::CrosshairCursor);
+}
+
+// Members go in reverse order: the frame clock first, then the two gestures (resonance, cutoff), so
+// closing the editor mid-drag still ends both host gestures.
+ResponseDisplay::~ResponseDisplay() = default;
+
+//==============================================================================
+juce::Rectangle<float> ResponseDisplay::plotArea() const
+{
+    return { 1.0f, 1.0f, juce::jmax ((float) getWidth() - 2.0f, 0.0f), juce::jmax ((float) getHeight() - 2.0f, 0.0f) };
+}
+
+float ResponseDisplay::frequencyToX (double hz) const
+{
+    const auto plot = plotArea();
+    return plot.getX() + plot.getWidth() * (float) (std::log (hz / lowestHz) / ln1000);
+}
+
+double ResponseDisplay::xToFrequency (float x) const
+{
+    const auto plot = plotArea();
+    const auto t = juce::jlimit (0.0f, 1.0f, (x - plot.getX()) / plot.getWidth());
+    return lowestHz * std::pow (1000.0, (double) t);
+}
+
+float ResponseDisplay::decibelsToY (double db) const
+{
+    const auto plot = plotArea();
+    return plot.getY() + plot.getHeight() * (float) ((topDb - db) / levelRange);
+}
+
+double ResponseDisplay::yToDecibels (float y) const
+{
+    const auto plot = plotArea();
+    return topDb - levelRange * (double) ((y - plot.getY()) / plot.getHeight());
+}
+
+double ResponseDisplay::magnitudeAt (double hz, double cutoff, double q, double sampleRate)
+{
+    return LowPassResponse (cutoff, q, sampleRate).magnitude (hz);
+}
+
+double ResponseDisplay::plottedLevelAt (double hz) const
+{
+    return LowPassResponse (displayedCutoff, qFor (displayedResonance), currentSampleRate()).plottedLevel (hz);
+}
+
+double ResponseDisplay::currentSampleRate() const
+{
+    const double rate = processor.getSampleRate();
+    return rate > 0.0 ? rate : fallbackSampleRate;
+}
+
+juce::Point<float> ResponseDisplay::nodePosition() const
+{
+    // The response at its own cutoff equals Q, so the node sits on the curve.
+    const float q = 0.5f / (float) displayedResonance;
+    const float level = q > 0.0f ? juce::jmax (20.0f * std::log10 (q), -100.0f) : -100.0f;
+    return { frequencyToX (displayedCutoff), decibelsToY (level) };
+}
+
+bool ResponseDisplay::isOverNode (juce::Point<float> position) const
+{
+    return position.getDistanceFrom (nodePosition()) <= nodeGrabRadius;
+}
+
+void ResponseDisplay::setNodeHovered (bool shouldBeHovered)
+{
+    if (nodeHovered == shouldBeHovered)
+        return;
+
+    nodeHovered = shouldBeHovered;
+    setMouseCursor (nodeHovered ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::CrosshairCursor);
+    repaint();
+}
+
+//==============================================================================
+void ResponseDisplay::onVerticalBlank (double t)
+{
+    const double dt = lastFrameTime > 0.0 ? juce::jlimit (0.0, 0.1, t - lastFrameTime) : 0.0;
+    lastFrameTime = t;
+
+    const double targetCutoff = cutoffSlider.getValue();
+    const double targetResonance = resonanceSlider.getValue();
+
+    if (dt <= 0.0 || dragging)
+    {
+        displayedCutoff = targetCutoff;
+        displayedResonance = targetResonance;
+    }
+    else
+    {
+        // A geometric step for the cutoff glides evenly in log-frequency, as the axis is drawn.
+        const double a = 1.0 - std::exp (-dt / glideSeconds);
+        displayedCutoff *= std::pow (targetCutoff / displayedCutoff, a);
+        displayedResonance += (targetResonance - displayedResonance) * a;
+
+        // Snap the last sliver so the glide ends exactly and the display comes to rest.
+        if (std::abs (std::log (targetCutoff / displayedCutoff)) < 0.001)
+            displayedCutoff = targetCutoff;
+        if (std::abs (targetResonance - displayedResonance) < 0.0005)
+            displayedResonance = targetResonance;
+    }
+
+    if (isOutOfDate())
+        repaint();
+}
+
+bool ResponseDisplay::isOutOfDate() const
+{
+    return ! (displayedCutoff == paintedCutoff && displayedResonance == paintedResonance
+              && currentSampleRate() == paintedSampleRate);
+}
+
+//==============================================================================
+void ResponseDisplay::mouseMove (const juce::MouseEvent& e)
+{
+    setNodeHovered (isOverNode (e.position));
+}
+
+void ResponseDisplay::mouseExit (const juce::MouseEvent&)
+{
+    setNodeHovered (false);
+}
+
+void ResponseDisplay::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+        return;
+
+    if (e.mods.isAltDown())
+    {
+        resetToDefaults();
+        return;
+    }
+
+    // Opening over a gesture still open ends the old one first.
+    cutoffGesture.reset();
+    cutoffGesture.emplace (cutoffSlider);
+    resonanceGesture.reset();
+    resonanceGesture.emplace (resonanceSlider);
+    dragging = true;
+
+    if (isOverNode (e.position))
+    {
+        dragOffset = nodePosition() - e.position; // keep the grab point
+    }
+    else
+    {
+        dragOffset = {};
+        moveNodeTo (e.position); // jump to the click
+    }
+}
+
+void ResponseDisplay::mouseDrag (const juce::MouseEvent& e)
+{
+    if (dragging)
+        moveNodeTo (e.position + dragOffset);
+}
+
+void ResponseDisplay::mouseUp (const juce::MouseEvent& e)
+{
+    dragging = false;
+    cutoffGesture.reset();
+    resonanceGesture.reset();
+    setNodeHovered (isOverNode (e.position));
+    repaint();
+}
+
+void ResponseDisplay::mouseDoubleClick (const juce::MouseEvent&)
+{
+    resetToDefaults();
+}
+
+void ResponseDisplay::moveNodeTo (juce::Point<float> p)
+{
+    const auto plot = plotArea();
+    const double db = topDb + (double) ((p.y - plot.getY()) / plot.getHeight()) * -levelRange;
+    // Never below -40 dB, so the requested damping stays finite (at most 50); the slider clamps it.
+    const double gain = juce::jmax (juce::Decibels::decibelsToGain (db), 0.01);
+
+    cutoffSlider.setValue (xToFrequency (p.x), juce::sendNotificationSync);
+    resonanceSlider.setValue ((double) (0.5f / (float) gain), juce::sendNotificationSync);
+
+    // Read back: the sliders have clamped and snapped, so the node lands where the parameters are.
+    displayedCutoff = cutoffSlider.getValue();
+    displayedResonance = resonanceSlider.getValue();
+    repaint();
+}
+
+void ResponseDisplay::resetToDefaults()
+{
+    // The displayed values are left alone: the next frames glide to the defaults.
+    resetToDefault (cutoffSlider);
+    resetToDefault (resonanceSlider);
+}
+
+//==============================================================================
+void ResponseDisplay::paint (juce::Graphics& g)
+{
+    const double sampleRate = currentSampleRate();
+    paintedCutoff = displayedCutoff;
+    paintedResonance = displayedResonance;
+    paintedSampleRate = sampleRate;
+
+    const auto plot = plotArea();
+    const float w = (float) getWidth(), h = (float) getHeight();
+
+    g.fillAll (Theme::background);
+
+    juce::Path frame;
+    frame.addRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 4.0f);
+    g.setColour (Theme::surface);
+    g.fillPath (frame);
+
+    {
+        const juce::Graphics::ScopedSaveState clipped (g);
+        g.reduceClipRegion (frame);
+
+        drawGrid (g);
+
+        const float zeroY = decibelsToY (0.0);
+        g.setColour (Theme::line);
+        const float zeroDashes[] = { 3.0f, 3.0f };
+        g.drawDashedLine ({ plot.getX(), zeroY, plot.getRight(), zeroY }, zeroDashes, 2, 1.0f);
+
+        drawAxisLabels (g);
+
+        const auto curve = curvePath (sampleRate);
+
+        auto fill = curve;
+        fill.lineTo (plot.getRight(), plot.getBottom() + 2.0f);
+        fill.lineTo (plot.getX(), plot.getBottom() + 2.0f);
+        fill.closeSubPath();
+        g.setGradientFill (juce::ColourGradient (Theme::fog.withAlpha ((juce::uint8) 0x99), 0.0f, zeroY,
+                                                 Theme::fog.withAlpha ((juce::uint8) 0x00), 0.0f, plot.getBottom(), false));
+        g.fillPath (fill);
+
+        const auto node = nodePosition();
+        g.setColour (Theme::fogLight.withAlpha ((juce::uint8) 0x59));
+        const float markerDashes[] = { 2.0f, 3.0f };
+        g.drawDashedLine ({ node.x, plot.getY(), node.x, plot.getBottom() }, markerDashes, 2, 1.0f);
+
+        const juce::PathStrokeType::JointStyle curved = juce::PathStrokeType::curved;
+        g.setColour (Theme::fogLight.withAlpha ((juce::uint8) 0x26));
+        g.strokePath (curve, juce::PathStrokeType (5.0f, curved, juce::PathStrokeType::rounded));
+        g.setColour (Theme::text);
+        g.strokePath (curve, juce::PathStrokeType (1.75f, curved, juce::PathStrokeType::rounded));
+
+        const bool active = dragging || nodeHovered;
+        if (active)
+        {
+            g.setColour (Theme::fogLight.withAlpha ((juce::uint8) 0x33));
+            g.fillEllipse (juce::Rectangle<float> (26.0f, 26.0f).withCentre (node));
+        }
+
+        g.setColour (Theme::background);
+        g.fillEllipse (juce::Rectangle<float> (15.0f, 15.0f).withCentre (node));
+        const float dot = active ? 10.0f : 9.0f;
+        g.setColour (Theme::text);
+        g.fillEllipse (juce::Rectangle<float> (dot, dot).withCentre (node));
+
+        if (active)
+            drawReadout (g);
+    }
+
+    g.setColour (Theme::line);
+    g.strokePath (frame, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+void ResponseDisplay::drawGrid (juce::Graphics& g) const
+{
+    const auto plot = plotArea();
+
+    for (double hz : { 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0 })
+    {
+        const bool decade = hz == 100.0 || hz == 1000.0 || hz == 10000.0;
+        g.setColour (decade ? majorGrid : minorGrid);
+        g.fillRect (juce::Rectangle<float> (frequencyToX (hz), plot.getY(), 1.0f, plot.getHeight()));
+    }
+
+    g.setColour (minorGrid);
+    for (double db : { 12.0, -12.0, -24.0 })
+        g.fillRect (juce::Rectangle<float> (plot.getX(), decibelsToY (db), plot.getWidth(), 1.0f));
+}
+
+void ResponseDisplay::drawAxisLabels (juce::Graphics& g) const
+{
+    g.setFont (fonts->mono (9.5f));
+    g.setColour (Theme::dim);
+
+    const std::pair<const char*, double> frequencies[] = { { "100", 100.0 }, { "1K", 1000.0 }, { "10K", 10000.0 } };
+    for (const auto& [text, hz] : frequencies)
+        g.drawText (text, juce::Rectangle<float> (frequencyToX (hz) + 4.0f, 4.0f, 40.0f, 12.0f), juce::Justification::centredLeft, true);
+
+    g.drawText ("0 dB", juce::Rectangle<float> (plotArea().getRight() - 46.0f, decibelsToY (0.0) + 3.0f, 40.0f, 12.0f),
+                juce::Justification::centredRight, true);
+}
+
+juce::Path ResponseDisplay::curvePath (double sampleRate) const
+{
+    const auto plot = plotArea();
+    const int columns = juce::roundToInt (plot.getWidth());
+    juce::Path curve;
+    if (columns <= 0)
+        return curve; // too narrow to have a single column
+
+    const LowPassResponse response (displayedCutoff, qFor (displayedResonance), sampleRate);
+    for (int i = 0; i <= columns; ++i)
+    {
+        const float x = plot.getX() + (float) i * plot.getWidth() / (float) columns;
+        const float y = decibelsToY (response.plottedLevel (xToFrequency (x)));
+        if (i == 0)
+            curve.startNewSubPath (x, y);
+        else
+            curve.lineTo (x, y);
+    }
+    return curve;
+}
+
+juce::String ResponseDisplay::readoutText() const
+{
+    // The sliders' texts (the parameters' own words), not the gliding displayed values.
+    return cutoffSlider.getTextFromValue (cutoffSlider.getValue()) + juce::String::fromUTF8 ("  \xc2\xb7  Q ")
+         + resonanceSlider.getTextFromValue (resonanceSlider.getValue());
+}
+
+juce::Rectangle<float> ResponseDisplay::readoutBox() const
+{
+    const auto node = nodePosition();
+    const float textWidth = sorvel::compat::getStringBounds (fonts->mono (10.0f), readoutText()).getWidth();
+    juce::Rectangle<float> box (node.x + 14.0f, node.y - 32.0f, textWidth + 16.0f, 20.0f);
+
+    if (box.getRight() > plotArea().getRight() - 6.0f)
+        box.setX (node.x - 14.0f - box.getWidth()); // left of the node near the right edge
+    if (box.getY() < 7.0f)
+        box.setY (node.y + 14.0f); // below the node near the top
+    return box;
+}
+
+void ResponseDisplay::drawReadout (juce::Graphics& g) const
+{
+    const auto box = readoutBox();
+
+    g.setColour (Theme::background.withAlpha ((juce::uint8) 0xeb));
+    g.fillRoundedRectangle (box, 3.0f);
+    g.setColour (Theme::line);
+    g.drawRoundedRectangle (box.getX() + 0.5f, box.getY() + 0.5f, juce::jmax (box.getWidth() - 1.0f, 0.0f), 19.0f, 3.0f, 1.0f);
+
+    g.setFont (fonts->mono (10.0f));
+    g.setColour (Theme::textSoft);
+    g.drawText (readoutText(), box, juce::Justification::centred, true);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "BrandFonts.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+
+class LowPassAudioProcessor;
+
+/** The filter's magnitude response on a log-frequency axis, with one node standing for cutoff (x) and
+    resonance (its height: the response at the cutoff equals Q). Dragging the node moves both
+    parameters through their sliders, each in one host gesture. Knob turns and automation animate the
+    curve with a 40 ms glide in log-frequency; at rest nothing repaints. */
+class ResponseDisplay : public juce::Component
+{
+public:
+    ResponseDisplay (LowPassAudioProcessor& processor, juce::Slider& cutoffSlider, juce::Slider& resonanceSlider);
+    ~ResponseDisplay() override;
+
+    void resetToDefaults();
+    void moveNodeTo (juce::Point<float> position);
+
+    /** One frame of the vertical-blank clock (seconds): glides the displayed values towards the
+        sliders and repaints only when the picture would change. Public so frame times can be fed in. */
+    void onVerticalBlank (double timestampSeconds);
+
+    /** The values the graph shows now (they trail the sliders while gliding). */
+    double getDisplayedCutoff() const { return displayedCutoff; }
+    double getDisplayedResonance() const { return displayedResonance; }
+    /** Whether the next frame has anything new to show compared with the last paint. */
+    bool isOutOfDate() const;
+
+    juce::Point<float> nodePosition() const;
+    juce::Rectangle<float> readoutBox() const;
+    float frequencyToX (double hz) const;
+    float decibelsToY (double db) const;
+    double xToFrequency (float x) const;
+    double yToDecibels (float y) const;
+    /** The level the curve is drawn at for a frequency, in dB (floored at -36). */
+    double plottedLevelAt (double hz) const;
+
+    static double magnitudeAt (double hz, double cutoff, double q, double sampleRate);
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+    static constexpr float nodeGrabRadius = 12.0f;
+    static constexpr double topDb = 18.0, bottomDb = -30.0, floorDb = -36.0;
+    static constexpr double lowestHz = 20.0;
+    static constexpr double glideSeconds = 0.04;
+
+private:
+    juce::Rectangle<float> plotArea() const;
+    double currentSampleRate() const;
+    bool isOverNode (juce::Point<float> position) const;
+    void setNodeHovered (bool shouldBeHovered);
+    juce::String readoutText() const;
+
+    void drawGrid (juce::Graphics&) const;
+    void drawAxisLabels (juce::Graphics&) const;
+    juce::Path curvePath (double sampleRate) const;
+    void drawReadout (juce::Graphics&) const;
+
+    LowPassAudioProcessor& processor;
+    juce::Slider& cutoffSlider;
+    juce::Slider& resonanceSlider;
+    juce::SharedResourcePointer<BrandFonts> fonts;
+
+    double displayedCutoff, displayedResonance;
+    double paintedCutoff = 0.0, paintedResonance = 0.0, paintedSampleRate = 0.0;
+    double lastFrameTime = 0.0;
+    bool dragging = false;
+    bool nodeHovered = false;
+    juce::Point<float> dragOffset;
+
+    std::optional<juce::Slider::ScopedDragNotification> cutoffGesture;
+    std::optional<juce::Slider::ScopedDragNotification> resonanceGesture;
+    juce::VBlankAttachment vblank;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ResponseDisplay)
+};

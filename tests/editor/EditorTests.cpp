@@ -1,0 +1,389 @@
+// The whole editor: window sizing and scaling, the panel layout, and the response graph's geometry,
+// node gestures and glide.
+
+#include "EditorHarness.h"
+
+#include "PluginEditor.h"
+#include "editor/Theme.h"
+
+#include <gtest/gtest.h>
+
+using namespace sorvel::test;
+
+namespace
+{
+struct Editor : ::testing::Test
+{
+    std::unique_ptr<LowPassAudioProcessor> processor = makeProcessor (2);
+    HostView host { *processor };
+    std::unique_ptr<LowPassFilterGUI> editor = std::make_unique<LowPassFilterGUI> (*processor);
+    LowPassFilterGUI::Content& panel = editor->getContent();
+    ResponseDisplay& graph = panel.responseDisplay;
+
+    float value (const sorvel::ParameterSpec& spec) { return processor->parameterState.getRawParameterValue (spec.id)->load(); }
+
+    Editor() { host.clear(); }
+};
+
+juce::File screenshotFolder()
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
+}
+
+void savePng (const juce::Image& image, const juce::String& name)
+{
+    auto folder = screenshotFolder();
+    folder.createDirectory();
+    auto file = folder.getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+} // namespace
+
+//==============================================================================
+TEST (EditorWindow, InitialSizeComesFromTheStoredWidth)
+{
+    struct Case { int stored, width, height; };
+    const Case cases[] = {
+        { 0, 440, 560 }, { -5, 440, 560 }, { 100, 330, 420 }, { 331, 331, 421 },
+        { 500, 500, 636 }, { 1000, 880, 1120 }, { 660, 660, 840 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto p = makeProcessor (2);
+        p->editorWidth = c.stored;
+        LowPassFilterGUI editor (*p);
+        EXPECT_EQ (editor.getWidth(), c.width) << c.stored;
+        EXPECT_EQ (editor.getHeight(), c.height) << c.stored;
+        EXPECT_EQ (p->editorWidth.load(), c.width) << "the initial width, not the minimum, is stored";
+        EXPECT_FLOAT_EQ (editor.getContent().getTransform().mat00, (float) c.width / 440.0f) << c.stored;
+    }
+}
+
+TEST_F (Editor, ResizingScalesThePanelAndIsRemembered)
+{
+    editor->setBounds (editor->getConstrainer()->getMinimumWidth(), 0, 660, 840);
+    editor->setSize (660, 840);
+    EXPECT_EQ (editor->getWidth(), 660);
+    EXPECT_EQ (panel.getWidth(), 440) << "the panel keeps its design size";
+    EXPECT_FLOAT_EQ (panel.getTransform().mat00, 1.5f);
+    EXPECT_FLOAT_EQ (panel.getTransform().mat11, 1.5f);
+    EXPECT_EQ (processor->editorWidth.load(), 660);
+
+    // Limits and aspect ratio, as the constrainer applies them to a user's resize.
+    auto* constrainer = editor->getConstrainer();
+    EXPECT_EQ (constrainer->getMinimumWidth(), 330);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 1120);
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 440.0 / 560.0);
+
+    // A reopened editor and a reloaded project come back at that size.
+    editor.reset();
+    LowPassFilterGUI reopened (*processor);
+    EXPECT_EQ (reopened.getHeight(), 840);
+
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    LowPassAudioProcessor reloaded;
+    reloaded.setStateInformation (state.getData(), (int) state.getSize());
+    LowPassFilterGUI fromProject (reloaded);
+    EXPECT_EQ (fromProject.getWidth(), 660);
+    EXPECT_EQ (fromProject.getHeight(), 840);
+}
+
+TEST_F (Editor, LayoutInDesignPixels)
+{
+    struct Case { juce::Component* c; juce::Rectangle<int> bounds; };
+    const Case cases[] = {
+        { &panel.responseDisplay, { 28, 94, 384, 166 } },
+        { &panel.cutoffKnob, { 70, 280, 108, 108 } },
+        { &panel.resonanceKnob, { 262, 280, 108, 108 } },
+        { &panel.cutoffReadout, { 49, 396, 150, 20 } },
+        { &panel.resonanceReadout, { 241, 396, 150, 20 } },
+        { &panel.mixFader, { 92, 462, 232, 28 } },
+        { &panel.mixReadout, { 336, 462, 76, 28 } },
+        { &panel.outputFader, { 92, 498, 232, 28 } },
+        { &panel.outputReadout, { 336, 498, 76, 28 } },
+    };
+    for (int width : { 440, 330, 880 })
+    {
+        editor->setSize (width, width * 560 / 440);
+        for (const auto& c : cases)
+            EXPECT_EQ (c.c->getBounds(), c.bounds) << c.c->getTitle() << " at width " << width;
+    }
+    EXPECT_EQ (panel.frequencyCaptionArea, juce::Rectangle<float> (49, 420, 150, 14));
+    EXPECT_EQ (panel.resonanceCaptionArea, juce::Rectangle<float> (241, 420, 150, 14));
+    EXPECT_EQ (panel.mixCaptionArea, juce::Rectangle<float> (28, 462, 64, 28));
+    EXPECT_EQ (panel.outputCaptionArea, juce::Rectangle<float> (28, 498, 64, 28));
+    EXPECT_EQ (panel.cutoffReadout.getFont().getHeightInPoints(), 14.0f);
+    EXPECT_EQ (panel.mixReadout.getJustificationType(), juce::Justification (juce::Justification::centredRight));
+}
+
+TEST_F (Editor, ClicksReachControlsThroughTheScale)
+{
+    editor->setVisible (true); // hit-testing only finds visible components
+    for (int width : { 330, 440, 660, 880 })
+    {
+        editor->setSize (width, juce::roundToInt (width * 560 / 440.0));
+        const float s = (float) width / 440.0f;
+        struct Case { juce::Component* target; juce::Point<float> inPanel; };
+        for (const auto& c : { Case { &panel.cutoffKnob, { 124.0f, 334.0f } }, Case { &panel.resonanceKnob, { 316.0f, 334.0f } },
+                               Case { &panel.mixFader, { 200.0f, 476.0f } }, Case { &graph, { 220.0f, 180.0f } } })
+        {
+            const auto inWindow = (c.inPanel * s).roundToInt();
+            EXPECT_EQ (editor->getComponentAt (inWindow), c.target) << width;
+            const auto local = c.target->getLocalPoint (editor.get(), inWindow.toFloat());
+            EXPECT_LT (local.getDistanceFrom (c.inPanel - c.target->getPosition().toFloat()), 1.0f) << width;
+        }
+    }
+}
+
+TEST_F (Editor, ControlsAndReadoutsAreNamedForScreenReaders)
+{
+    struct Case { juce::Slider* control; juce::Label* readout; const char* title; const char* text; };
+    const Case cases[] = {
+        { &panel.cutoffKnob, &panel.cutoffReadout, "Cutoff", "1.00 kHz" },
+        { &panel.resonanceKnob, &panel.resonanceReadout, "Resonance", "1.00" },
+        { &panel.mixFader, &panel.mixReadout, "Mix", "100%" },
+        { &panel.outputFader, &panel.outputReadout, "Output", "-6.0 dB" },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (c.control->getTitle(), c.title);
+        EXPECT_EQ (c.control->getTextFromValue (c.control->getValue()), c.text);
+        EXPECT_EQ (c.readout->getTitle(), c.title);
+        EXPECT_EQ (c.readout->getText(), c.text);
+    }
+}
+
+TEST_F (Editor, HostAutomationMovesControlsAndReadouts)
+{
+    setParameter (*processor, sorvel::parameters::cutoff, 440.0f);
+    setParameter (*processor, sorvel::parameters::output, 1.0f);
+    EXPECT_EQ (panel.cutoffKnob.getValue(), 440.0);
+    EXPECT_EQ (panel.cutoffReadout.getText(), "440 Hz");
+    EXPECT_EQ (panel.outputReadout.getText(), "0.0 dB");
+}
+
+TEST_F (Editor, ClosingMidDragEndsEveryHostGesture)
+{
+    // One interrupted drag per control, as a host closing the window would cause.
+    using Start = std::function<void (LowPassFilterGUI::Content&)>;
+    const std::pair<const char*, Start> drags[] = {
+        { "knob", [] (auto& p) {
+              p.cutoffKnob.mouseDown (Mouse::at (p.cutoffKnob, { 54.0f, 54.0f }, Mouse::left()));
+              p.cutoffKnob.mouseDrag (Mouse::at (p.cutoffKnob, { 54.0f, 30.0f }, Mouse::left()));
+          } },
+        { "fader", [] (auto& p) { p.mixFader.mouseDown (Mouse::at (p.mixFader, { 30.0f, 14.0f }, Mouse::left())); } },
+        { "graph", [] (auto& p) {
+              p.responseDisplay.mouseDown (Mouse::at (p.responseDisplay, { 100.0f, 100.0f }, Mouse::left()));
+          } },
+    };
+
+    for (const auto& [name, start] : drags)
+    {
+        auto window = std::make_unique<LowPassFilterGUI> (*processor);
+        host.clear();
+        start (window->getContent());
+        EXPECT_FALSE (host.balanced()) << name;
+        window.reset();
+        EXPECT_TRUE (host.balanced()) << name;
+    }
+
+    // The graph ends resonance before cutoff as it goes.
+    const auto& e = host.events;
+    EXPECT_LT (std::find (e.begin(), e.end(), "end resonance"), std::find (e.begin(), e.end(), "end cutoff"));
+}
+
+TEST_F (Editor, RendersToPngAtBothEndsOfTheSizeRange)
+{
+    for (int width : { 440, 880 })
+    {
+        editor->setSize (width, width * 560 / 440);
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        ASSERT_EQ (image.getWidth(), width);
+        savePng (image, "editor-" + juce::String (width) + ".png");
+
+        const float s = (float) width / 440.0f;
+        EXPECT_EQ (image.getPixelAt (juce::roundToInt (5 * s), juce::roundToInt (5 * s)), Theme::background);
+        // The title rule under "SORVEL" is solid text colour.
+        EXPECT_EQ (image.getPixelAt (juce::roundToInt (40 * s), juce::roundToInt (72 * s)), Theme::text);
+        // The divider spans the margins.
+        EXPECT_EQ (image.getPixelAt (juce::roundToInt (400 * s), juce::roundToInt (446.5f * s)), juce::Colour (0xff1a1a1a));
+    }
+    EXPECT_TRUE (screenshotFolder().getChildFile ("editor-880.png").existsAsFile());
+}
+
+//==============================================================================
+TEST_F (Editor, NodeSitsOnThe1kLineAndThe0dBLineAtTheDefaults)
+{
+    const auto node = graph.nodePosition();
+    EXPECT_FLOAT_EQ (node.x, graph.frequencyToX (1000.0));
+    EXPECT_FLOAT_EQ (node.y, graph.decibelsToY (0.0));
+    EXPECT_NEAR (node.x, 1.0f + 382.0f / 3.0f * 2.0f * 0.5f + 1.0f * 0.0f, 128.0f); // sanity: inside the plot
+    EXPECT_NEAR (graph.plottedLevelAt (1000.0), 0.0, 1e-9) << "the curve passes through the node";
+}
+
+TEST_F (Editor, CurveLevelAtTheCutoffIsQInDecibels)
+{
+    struct Case { float cutoff, damping; };
+    for (const auto& c : { Case { 200.0f, 0.1f }, Case { 2500.0f, 0.25f }, Case { 12000.0f, 0.99f }, Case { 60.0f, 0.7f } })
+    {
+        setParameter (*processor, sorvel::parameters::cutoff, c.cutoff);
+        setParameter (*processor, sorvel::parameters::resonance, c.damping);
+        graph.onVerticalBlank (1.0); // first frame snaps to the sliders
+        const double q = 0.5 / (double) value (sorvel::parameters::resonance);
+        EXPECT_NEAR (graph.plottedLevelAt (value (sorvel::parameters::cutoff)), 20.0 * std::log10 (q), 1e-5) << c.cutoff;
+        EXPECT_NEAR (graph.yToDecibels (graph.nodePosition().y), 20.0 * std::log10 (q), 0.01) << c.cutoff;
+    }
+    EXPECT_NEAR (ResponseDisplay::magnitudeAt (1000.0, 1000.0, 2.0, 48000.0), 2.0, 1e-12);
+}
+
+TEST_F (Editor, CurveFallsBelowThePlotFromHalfTheSampleRate)
+{
+    prepareLikeAHost (*processor, 32000.0, 256);
+    setParameter (*processor, sorvel::parameters::cutoff, 15000.0f);
+    graph.onVerticalBlank (1.0);
+    EXPECT_NEAR (graph.plottedLevelAt (15000.0), 0.0, 1e-6);
+    EXPECT_EQ (graph.plottedLevelAt (16000.0), ResponseDisplay::floorDb);
+
+    // Above 0.49 x 32 kHz the corner no longer moves.
+    setParameter (*processor, sorvel::parameters::cutoff, 15680.0f);
+    graph.onVerticalBlank (1.0);
+    const double atLimit = graph.plottedLevelAt (12000.0);
+    setParameter (*processor, sorvel::parameters::cutoff, 20000.0f);
+    graph.onVerticalBlank (1.0);
+    EXPECT_EQ (graph.plottedLevelAt (12000.0), atLimit);
+}
+
+TEST_F (Editor, NodeDragSetsBothParametersFromTheAxesInOneGestureEach)
+{
+    // Press away from the node: it jumps to the click; the drag then follows the mouse.
+    const juce::Point<float> press { graph.frequencyToX (200.0), graph.decibelsToY (6.0) };
+    graph.mouseDown (Mouse::at (graph, press, Mouse::left()));
+    EXPECT_EQ (value (sorvel::parameters::cutoff), 200.0f);
+    EXPECT_FLOAT_EQ (value (sorvel::parameters::resonance), 0.25f); // +6 dB is Q 2, damping 0.25
+
+    const juce::Point<float> to { graph.frequencyToX (5000.0), graph.decibelsToY (30.0) }; // above the top
+    graph.mouseDrag (Mouse::at (graph, to, Mouse::left()));
+    EXPECT_EQ (value (sorvel::parameters::cutoff), 5000.0f);
+    EXPECT_FLOAT_EQ (value (sorvel::parameters::resonance), 0.1f) << "clamped at Q 5";
+    EXPECT_NEAR (graph.nodePosition().y, graph.decibelsToY (20.0 * std::log10 (5.0)), 0.01f) << "the node stops where the parameter is";
+
+    graph.mouseDrag (Mouse::at (graph, { -50.0f, to.y }, Mouse::left()));
+    EXPECT_EQ (value (sorvel::parameters::cutoff), 20.0f) << "clamped at the left edge";
+    graph.mouseUp (Mouse::at (graph, { -50.0f, to.y }, {}));
+
+    EXPECT_EQ (host.events.front(), "begin cutoff");
+    EXPECT_EQ (host.events[1], "begin resonance");
+    EXPECT_EQ (host.events[host.events.size() - 2], "end cutoff");
+    EXPECT_EQ (host.events.back(), "end resonance");
+    EXPECT_EQ (host.count ("begin cutoff"), 1);
+    EXPECT_TRUE (host.balanced());
+}
+
+TEST_F (Editor, GrabbingTheNodeKeepsTheOffset)
+{
+    const auto node = graph.nodePosition();
+    graph.mouseDown (Mouse::at (graph, node + juce::Point<float> (8.0f, 5.0f), Mouse::left())); // within 12 px
+    EXPECT_EQ (value (sorvel::parameters::cutoff), 1000.0f) << "no jump";
+    graph.mouseDrag (Mouse::at (graph, node + juce::Point<float> (8.0f + 40.0f, 5.0f), Mouse::left()));
+    graph.mouseUp (Mouse::at (graph, node + juce::Point<float> (48.0f, 5.0f), {}));
+    EXPECT_NEAR (graph.nodePosition().x, node.x + 40.0f, 0.2f);
+}
+
+TEST_F (Editor, ResetsAndIgnoredClicks)
+{
+    setParameter (*processor, sorvel::parameters::cutoff, 5000.0f);
+    setParameter (*processor, sorvel::parameters::resonance, 0.2f);
+    host.clear();
+
+    graph.mouseDown (Mouse::at (graph, { 10.0f, 10.0f }, Mouse::right()));
+    EXPECT_TRUE (host.events.empty()) << "a right-click does nothing";
+
+    graph.mouseDown (Mouse::at (graph, { 10.0f, 10.0f }, Mouse::alt()));
+    graph.mouseDrag (Mouse::at (graph, { 200.0f, 10.0f }, Mouse::alt()));
+    EXPECT_EQ (value (sorvel::parameters::cutoff), 1000.0f);
+    EXPECT_EQ (value (sorvel::parameters::resonance), 0.5f);
+    EXPECT_EQ (host.events, (std::vector<std::string> { "begin cutoff", "set cutoff", "end cutoff",
+                                                          "begin resonance", "set resonance", "end resonance" }));
+
+    setParameter (*processor, sorvel::parameters::cutoff, 5000.0f);
+    host.clear();
+    graph.mouseDoubleClick (Mouse::at (graph, { 10.0f, 10.0f }, Mouse::left(), juce::Time::getCurrentTime(), 2));
+    EXPECT_EQ (value (sorvel::parameters::cutoff), 1000.0f);
+    EXPECT_TRUE (host.balanced());
+}
+
+TEST_F (Editor, ReadoutBoxFlipsAwayFromTheEdges)
+{
+    struct Case { float cutoff, damping; bool left, below; };
+    const Case cases[] = {
+        { 200.0f, 0.5f, false, false },   // plenty of room: right of and above the node
+        { 15000.0f, 0.5f, true, false },  // near the right edge
+        { 200.0f, 0.1f, false, true },    // near the top (Q 5)
+        { 15000.0f, 0.1f, true, true },   // both
+    };
+    for (const auto& c : cases)
+    {
+        setParameter (*processor, sorvel::parameters::cutoff, c.cutoff);
+        setParameter (*processor, sorvel::parameters::resonance, c.damping);
+        graph.onVerticalBlank (1.0);
+        const auto node = graph.nodePosition();
+        const auto box = graph.readoutBox();
+        EXPECT_EQ (box.getRight() < node.x, c.left) << c.cutoff << ", " << c.damping;
+        EXPECT_EQ (box.getY() > node.y, c.below) << c.cutoff << ", " << c.damping;
+        EXPECT_EQ (box.getHeight(), 20.0f);
+    }
+}
+
+TEST_F (Editor, GlideReachesADecadeJumpSmoothlyThenLandsExactly)
+{
+    double t = 10.0;
+    graph.onVerticalBlank (t); // first frame: snaps
+    setParameter (*processor, sorvel::parameters::cutoff, 10000.0f); // one decade up
+
+    const double frame = 1.0 / 60.0;
+    double reachedWithin3Percent = -1.0, landed = -1.0;
+    for (int i = 1; i <= 60; ++i)
+    {
+        graph.onVerticalBlank (t + i * frame);
+        const double shown = graph.getDisplayedCutoff();
+        if (reachedWithin3Percent < 0.0 && std::abs (shown / 10000.0 - 1.0) < 0.03)
+            reachedWithin3Percent = i * frame;
+        if (landed < 0.0 && shown == 10000.0)
+            landed = i * frame;
+    }
+    EXPECT_NEAR (reachedWithin3Percent, 0.17, 0.02);
+    EXPECT_NEAR (landed, 0.31, 0.02);
+}
+
+TEST_F (Editor, GlideClampsStallsAndSnapsOnOddTimestamps)
+{
+    graph.onVerticalBlank (5.0);
+    setParameter (*processor, sorvel::parameters::cutoff, 10000.0f);
+    graph.onVerticalBlank (6.0); // a one-second stall counts as 0.1 s
+    const double afterStall = graph.getDisplayedCutoff();
+    const double expected = 1000.0 * std::pow (10.0, 1.0 - std::exp (-0.1 / 0.04));
+    EXPECT_NEAR (afterStall, expected, 1e-6);
+
+    setParameter (*processor, sorvel::parameters::cutoff, 300.0f);
+    graph.onVerticalBlank (6.0); // not later than the previous frame: snap
+    EXPECT_EQ (graph.getDisplayedCutoff(), 300.0);
+}
+
+TEST_F (Editor, NothingRepaintsAtRest)
+{
+    editor->setSize (440, 560);
+    render (graph); // a paint records what it showed
+    for (int i = 0; i < 5; ++i)
+    {
+        graph.onVerticalBlank (20.0 + i / 60.0);
+        EXPECT_FALSE (graph.isOutOfDate()) << "frame " << i << ": " << graph.getDisplayedCutoff() << " " << graph.getDisplayedResonance();
+    }
+
+    prepareLikeAHost (*processor, 96000.0, 256); // a new sample rate redraws with unchanged parameters
+    graph.onVerticalBlank (21.0);
+    EXPECT_TRUE (graph.isOutOfDate());
+}
