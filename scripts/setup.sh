@@ -9,7 +9,7 @@ packages=(
     juce-modules-source juce-tools
     libgtest-dev googletest libbenchmark-dev
     fonttools
-    xvfb xauth xdotool x11-utils imagemagick
+    xvfb xauth xdotool x11-utils imagemagick python3-xlib
     clang libclang-rt-14-dev lv2-dev
 )
 # Node and npm may come from elsewhere than Debian on some machines; either will do.
