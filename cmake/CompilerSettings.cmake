@@ -31,6 +31,8 @@ option(SORVEL_BUILD_FUZZERS "Build the libFuzzer targets (clang only)" OFF)
 set(SORVEL_FUZZ_SECONDS 20 CACHE STRING "Length of the fuzzing run inside the test suite")
 
 if(SORVEL_SANITIZERS)
-    add_compile_options(-fsanitize=${SORVEL_SANITIZERS} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    # Errors halt through the runtime options of the presets (halt_on_error), which keeps suppressions
+    # of third-party findings possible.
+    add_compile_options(-fsanitize=${SORVEL_SANITIZERS} -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${SORVEL_SANITIZERS})
 endif()

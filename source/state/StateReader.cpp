@@ -89,6 +89,11 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     if (nestsDeeperThan (bytes + 8, textBytes, maxNestingDepth))
         return nullptr;
 
+    // JUCE's XML reader trusts UTF-8 lead bytes and reads past the end of the text after a stray
+    // 0xff; states we write are always valid UTF-8, so anything else is refused unread.
+    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, (int) textBytes))
+        return nullptr;
+
     return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
 }
 

@@ -11,8 +11,8 @@ namespace sorvel::state
 inline constexpr int maxNestingDepth = 64;
 
 /** Reads the XML document of a state blob (JUCE's binary XML container: "VC2!", a little-endian
-    length, UTF-8 text). Returns null for anything unreadable: a wrong header, malformed XML or a
-    document nested deeper than maxNestingDepth. */
+    length, UTF-8 text). Returns null for anything unreadable: a wrong header, text that is not valid
+    UTF-8, malformed XML or a document nested deeper than maxNestingDepth. */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
 
 /** Whether the element nesting of an XML text goes deeper than the limit. Errs towards "deeper"

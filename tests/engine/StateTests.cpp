@@ -216,6 +216,9 @@ TEST (State, UnreadableBlobsChangeNothing)
     garbageWithHeader.append (garbage.getData(), garbage.getSize());
     garbageWithHeader = withLengthWord (garbageWithHeader, (juce::uint32) garbageWithHeader.getSize() - 9);
 
+    auto invalidUtf8 = stateBlob ("<Parameters editorWidth=\"1\"><PARAM id=\"cutoff\" value=\"300\"/></Parameters>");
+    static_cast<juce::uint8*> (invalidUtf8.getData())[8 + 30] = 0xff;
+
     struct Case { const char* name; juce::MemoryBlock blob; };
     const Case cases[] = {
         { "empty", {} },
@@ -228,6 +231,7 @@ TEST (State, UnreadableBlobsChangeNothing)
         { "truncated text", withLengthWord (good, 20) },
         { "malformed XML", stateBlob ("<Parameters editorWidth=\"1\"><PARAM id=\"cutoff\" value=\"300\"></Parameters>") },
         { "not XML at all", stateBlob ("cutoff=300") },
+        { "invalid UTF-8", invalidUtf8 },
         { "wrong root", stateBlob ("<Params editorWidth=\"1\">" + paramElements ("300.0", "0.2", "0.5", "1.0") + "</Params>") },
         { "deeply nested", stateBlob (juce::String (deep)) },
         { "random bytes after a header", garbageWithHeader },
