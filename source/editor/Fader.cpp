@@ -1,5 +1,6 @@
 #include "Fader.h"
 
+#include "SliderGestures.h"
 #include "Theme.h"
 
 Fader::Fader() : juce::Slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox)
@@ -34,11 +35,7 @@ void Fader::mouseDown (const juce::MouseEvent& e)
 
     if (e.mods.isAltDown())
     {
-        if (isDoubleClickReturnEnabled())
-        {
-            const juce::Slider::ScopedDragNotification reset (*this);
-            setValue (getDoubleClickReturnValue(), juce::sendNotificationSync);
-        }
+        resetToDefaultAsOneGesture (*this);
         return;
     }
 

@@ -1,18 +1,7 @@
 #include "Knob.h"
 
+#include "SliderGestures.h"
 #include "Theme.h"
-
-namespace
-{
-void resetToDefault (juce::Slider& slider)
-{
-    if (! slider.isDoubleClickReturnEnabled())
-        return;
-
-    const juce::Slider::ScopedDragNotification gesture (slider);
-    slider.setValue (slider.getDoubleClickReturnValue(), juce::sendNotificationSync);
-}
-} // namespace
 
 Knob::Knob() : juce::Slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox)
 {
@@ -49,7 +38,7 @@ void Knob::mouseDown (const juce::MouseEvent& e)
 
     if (e.mods.isAltDown())
     {
-        resetToDefault (*this);
+        resetToDefaultAsOneGesture (*this);
         return;
     }
 

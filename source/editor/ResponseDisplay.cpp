@@ -2,6 +2,7 @@
 
 #include "JuceCompat.h"
 #include "PluginProcessor.h"
+#include "SliderGestures.h"
 #include "Theme.h"
 
 #include <complex>
@@ -52,14 +53,6 @@ struct LowPassResponse
 };
 
 double qFor (double resonance) { return (double) (0.5f / (float) resonance); }
-
-void resetToDefault (juce::Slider& slider)
-{
-    if (! slider.isDoubleClickReturnEnabled())
-        return;
-    const juce::Slider::ScopedDragNotification gesture (slider);
-    slider.setValue (slider.getDoubleClickReturnValue(), juce::sendNotificationSync);
-}
 } // namespace
 
 //==============================================================================
@@ -266,8 +259,8 @@ void ResponseDisplay::moveNodeTo (juce::Point<float> p)
 void ResponseDisplay::resetToDefaults()
 {
     // The displayed values are left alone: the next frames glide to the defaults.
-    resetToDefault (cutoffSlider);
-    resetToDefault (resonanceSlider);
+    resetToDefaultAsOneGesture (cutoffSlider);
+    resetToDefaultAsOneGesture (resonanceSlider);
 }
 
 //==============================================================================
