@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 using sorvel::test::RawParameters;
 using sorvel::test::ReferenceSignalPath;
@@ -197,6 +199,87 @@ TEST_P (Hosted, ProcessesExactlyLikeTheReferenceModel)
             }
             p->releaseResources();
         }
+    }
+}
+
+namespace
+{
+/** Finite and free of subnormals: what a host may expect of every output sample. */
+bool clean (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const float s = buffer.getSample (c, i);
+            if (! std::isfinite (s) || (s != 0.0f && std::abs (s) < std::numeric_limits<float>::min()))
+                return false;
+        }
+    return true;
+}
+
+void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, random.nextFloat() - 0.5f);
+}
+} // namespace
+
+TEST_P (Hosted, AutomationFromAnotherThreadWhileProcessing)
+{
+    auto p = load (48000.0, 512);
+    ASSERT_NE (p, nullptr);
+    p->prepareToPlay (48000.0, 512);
+
+    std::atomic<bool> stop { false };
+    std::thread automation ([&] {
+        juce::Random random (11);
+        while (! stop)
+            for (int i = 0; i < 4; ++i)
+                param (*p, i).setValueNotifyingHost (random.nextFloat());
+    });
+
+    juce::Random random (12);
+    juce::AudioBuffer<float> storage (2, 512);
+    juce::MidiBuffer midi;
+    bool allClean = true;
+    const auto end = juce::Time::getMillisecondCounter() + 500;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), 2, 1 + random.nextInt (512));
+        fillWithNoise (block, random);
+        p->processBlock (block, midi);
+        allClean = allClean && clean (block);
+    }
+    stop = true;
+    automation.join();
+    EXPECT_TRUE (allClean);
+}
+
+TEST_P (Hosted, ReleaseAndReprepareManyTimes)
+{
+    auto p = load();
+    ASSERT_NE (p, nullptr);
+    juce::Random random (13);
+    juce::MidiBuffer midi;
+    const double rates[] = { 44100.0, 48000.0, 96000.0, 192000.0, 22050.0 };
+    const int sizes[] = { 1, 64, 512, 4096, 100 };
+
+    for (int round = 0; round < 25; ++round)
+    {
+        const double rate = rates[round % 5];
+        const int size = sizes[(round * 3) % 5];
+        p->setRateAndBufferSizeDetails (rate, size);
+        p->prepareToPlay (rate, size);
+        juce::AudioBuffer<float> storage (2, size);
+        for (int block = 0; block < 8; ++block)
+        {
+            juce::AudioBuffer<float> view (storage.getArrayOfWritePointers(), 2, block == 0 ? size : 1 + random.nextInt (size));
+            fillWithNoise (view, random);
+            p->processBlock (view, midi);
+            ASSERT_TRUE (clean (view)) << rate << " Hz, block " << size;
+        }
+        p->releaseResources();
     }
 }
 
