@@ -10,7 +10,7 @@ packages=(
     libgtest-dev googletest libbenchmark-dev
     fonttools
     xvfb xauth xdotool x11-utils imagemagick python3-xlib
-    clang libclang-rt-14-dev lv2-dev
+    clang libclang-rt-14-dev lv2-dev lilv-utils sordi
 )
 # Node and npm may come from elsewhere than Debian on some machines; either will do.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
