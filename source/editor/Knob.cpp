@@ -72,7 +72,7 @@ void Knob::mouseUp (const juce::MouseEvent&)
 void Knob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     // Never passed on to the parent, even when ignored.
-    if (! isEnabled() || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+    if (! isEnabled() || e.mods.isAnyMouseButtonDown())
         return;
 
     // Some platforms deliver the same wheel event twice.

@@ -165,6 +165,11 @@ TEST_F (Controls, KnobWheel)
     cutoff.mouseWheelMove (Mouse::at (cutoff, knobCentre, {}, t0 + juce::RelativeTime (0.2)), tiny);
     EXPECT_TRUE (host.events.empty());
 
+    // Ignored while a button is held (a drag may be in progress).
+    host.clear();
+    cutoff.mouseWheelMove (Mouse::at (cutoff, knobCentre, Mouse::left(), t0 + juce::RelativeTime (0.25)), { 0.0f, -1.0f, false, false, false });
+    EXPECT_TRUE (host.events.empty());
+
     // Inverted: scrolling up lowers the stored damping.
     const float damping = value (sorvel::parameters::resonance);
     resonance.mouseWheelMove (Mouse::at (resonance, knobCentre, {}, t0 + juce::RelativeTime (0.3)), { 0.0f, 0.5f, false, false, false });
