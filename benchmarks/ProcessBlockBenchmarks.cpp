@@ -32,10 +32,10 @@ void processBlock (benchmark::State& state, int numChannels, Automation automati
         {
             // New targets every block keep all four smoothers ramping all the time.
             flip = ! flip;
-            parameters[0]->setValue (flip ? 0.3f : 0.6f);
-            parameters[1]->setValue (flip ? 0.2f : 0.7f);
-            parameters[2]->setValue (flip ? 0.8f : 0.9f);
-            parameters[3]->setValue (flip ? 0.4f : 0.6f);
+            parameters[0]->setValueNotifyingHost (flip ? 0.3f : 0.6f);
+            parameters[1]->setValueNotifyingHost (flip ? 0.2f : 0.7f);
+            parameters[2]->setValueNotifyingHost (flip ? 0.8f : 0.9f);
+            parameters[3]->setValueNotifyingHost (flip ? 0.4f : 0.6f);
         }
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 
 namespace sorvel
 {
@@ -18,11 +19,28 @@ struct Biquad
     float x1 = 0.0f, x2 = 0.0f;
     float y1 = 0.0f, y2 = 0.0f;
 
+    // Inputs of the current coefficients; NaN (never equal) until the first update.
+    float cachedCutoff = std::numeric_limits<float>::quiet_NaN();
+    float cachedResonance = std::numeric_limits<float>::quiet_NaN();
+    float cachedSampleRate = std::numeric_limits<float>::quiet_NaN();
+
     static constexpr float twoPi = 6.2831855f;
     static constexpr float maxCutoffRatio = 0.49f;
 
     void updateCoefficients (float cutoff, float newResonance) noexcept
     {
+        // The coefficients are a pure function of these three inputs, so while none of them changes
+        // (no automation running) the last ones are reused: the same numbers without a sine, a cosine
+        // and five divisions per sample.
+        if (cutoff == cachedCutoff && resonance == cachedResonance && sampleRate == cachedSampleRate)
+        {
+            resonance = newResonance;
+            return;
+        }
+        cachedCutoff = cutoff;
+        cachedResonance = resonance;
+        cachedSampleRate = sampleRate;
+
         const float limit = maxCutoffRatio * sampleRate;
         const float fc = cutoff <= limit ? cutoff : limit;
         const float omega = fc * twoPi / sampleRate;

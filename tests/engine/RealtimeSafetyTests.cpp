@@ -37,7 +37,7 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesWithinTheAnnouncedBlockSize)
                 // Automation between blocks keeps the smoothers ramping; sizes run from 0 to the announced one.
                 if (block % 7 == 0)
                     for (auto* param : p->getParameters())
-                        param->setValue (random.nextFloat());
+                        param->setValueNotifyingHost (random.nextFloat()); // as host automation arrives
 
                 const int n = block % 50 == 0 ? announced : random.nextInt (announced + 1);
                 // Hosts hand over their own memory; the wrapper builds a buffer that refers to it.

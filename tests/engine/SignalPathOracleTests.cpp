@@ -127,6 +127,21 @@ TEST (SignalPathOracle, RepreparingKeepsInputHistoryAndClearsOutputHistory)
     EXPECT_EQ (actual, expected);
 }
 
+TEST (SignalPathOracle, ANewSampleRateWithUnchangedParametersGetsNewCoefficients)
+{
+    auto processor = makeProcessor (1);
+    ReferenceSignalPath model;
+    for (double rate : { 44100.0, 96000.0, 44100.0 })
+    {
+        processor->prepareToPlay (rate, 512);
+        model.prepare (rate, rawParameters (*processor));
+        std::vector<std::vector<float>> signal { noise (2048, (juce::int64) rate) };
+        auto expected = signal;
+        model.process (expected, 2048, rawParameters (*processor));
+        EXPECT_EQ (process (*processor, signal, 512), expected) << rate;
+    }
+}
+
 TEST (SignalPathOracle, InPlaceOutputDoesNotDependOnTheCallersBufferSize)
 {
     // The same audio in one block or in many gives identical bits once nothing ramps.
