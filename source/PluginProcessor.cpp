@@ -266,6 +266,7 @@ void LowPassAudioProcessor::setStateInformation (const void* data, int sizeInByt
     auto tree = juce::ValueTree::fromXml (*xml);
     sorvel::state::keepCurrentValuesWhereUnset (tree, parameterState);
     parameterState.replaceState (tree);
+    sorvel::state::writeBackParameterValues (parameterState);
 }
 
 //==============================================================================

@@ -97,9 +97,42 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
 }
 
+namespace
+{
+const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
+
+// A tree read from XML keeps every attribute, even a repeated one; JUCE then reads the first and
+// writes the last. Only the first is kept, so that what is read and what is saved agree.
+void keepFirstOfRepeatedProperties (juce::ValueTree tree)
+{
+    juce::NamedValueSet unique;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        if (const auto name = tree.getPropertyName (i); ! unique.contains (name))
+            unique.set (name, tree.getProperty (name));
+
+    if (unique.size() != tree.getNumProperties())
+    {
+        tree.removeAllProperties (nullptr);
+        for (const auto& property : unique)
+            tree.setProperty (property.name, property.value, nullptr);
+    }
+
+    for (const auto& child : tree)
+        keepFirstOfRepeatedProperties (child);
+}
+} // namespace
+
+void writeBackParameterValues (juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto* parameter : parameters.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (auto child = parameters.state.getChildWithProperty (idProperty, ranged->getParameterID()); child.isValid())
+                child.setProperty (valueProperty, parameters.getRawParameterValue (ranged->getParameterID())->load(), nullptr);
+}
+
 void keepCurrentValuesWhereUnset (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
 {
-    static const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
+    keepFirstOfRepeatedProperties (tree);
 
     std::vector<juce::String> ids;
     for (auto* parameter : parameters.processor.getParameters())

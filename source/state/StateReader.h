@@ -20,6 +20,12 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
 bool nestsDeeperThan (const char* text, size_t numBytes, int limit);
 
 /** Prepares a loaded parameter tree so that restoring it changes only what it really sets: a
-    parameter without a child, or whose child holds no finite number, keeps its current value. */
+    parameter without a child, or whose child holds no finite number, keeps its current value; of a
+    repeated attribute only the first counts. */
 void keepCurrentValuesWhereUnset (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
+/** After a restore: writes each parameter's value as it really is (clamped and snapped) into its
+    child of the parameter tree. The tree otherwise keeps the text it was given, such as an
+    out-of-range number or the second of two "value" attributes, and the next save would not say
+    what the parameters hold. */
+void writeBackParameterValues (juce::AudioProcessorValueTreeState& parameters);
 } // namespace sorvel::state

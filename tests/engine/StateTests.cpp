@@ -165,7 +165,7 @@ TEST (State, ChildWithoutValueResetsThatParameterToItsDefault)
     EXPECT_EQ (rawParameters (*p).cutoff, 1000.0f);
 }
 
-TEST (State, ValuesOutsideTheRangesAreClamped)
+TEST (State, ValuesOutsideTheRangesAreClampedAndSavedAsClamped)
 {
     auto p = customised();
     load (*p, stateBlob ("<Parameters>" + paramElements ("99999", "-1", "7", "-3") + "</Parameters>"));
@@ -174,6 +174,12 @@ TEST (State, ValuesOutsideTheRangesAreClamped)
     EXPECT_EQ (values.resonance, 0.1f);
     EXPECT_EQ (values.mix, 1.0f);
     EXPECT_EQ (values.output, 0.0f);
+
+    // The next save says what the parameters hold, not the text that was loaded.
+    const auto xml = juce::parseXML (xmlTextOf (save (*p)));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "cutoff")->getDoubleAttribute ("value"), 20000.0);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "wetDry")->getDoubleAttribute ("value"), 1.0);
 }
 
 TEST (State, NonFiniteValuesLeaveTheParameterUsable)
@@ -278,4 +284,14 @@ TEST (State, EnormousButWellFormedStateLoadsItsParameters)
     load (*p, stateBlob (juce::String (text)));
     EXPECT_EQ (rawParameters (*p).cutoff, 300.0f);
     EXPECT_EQ (p->editorWidth.load(), 500);
+}
+
+TEST (State, DuplicateValueAttributesSaveWhatTheParameterHolds)
+{
+    auto p = customised();
+    load (*p, stateBlob (R"(<Parameters><PARAM id="cutoff" value="300.0" value="0.0"/></Parameters>)"));
+    const float cutoff = rawParameters (*p).cutoff;
+    const auto xml = juce::parseXML (xmlTextOf (save (*p)));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ ((float) xml->getChildByAttribute ("id", "cutoff")->getDoubleAttribute ("value"), cutoff) << xmlTextOf (save (*p));
 }

@@ -52,7 +52,11 @@ void exerciseStateBlob (const std::uint8_t* data, std::size_t size)
     p.setStateInformation (saved.getData(), (int) saved.getSize());
     p.getStateInformation (savedAgain);
     if (saved != savedAgain)
+    {
+        std::fprintf (stderr, "first:  %s\nsecond: %s\n", static_cast<const char*> (saved.getData()) + 8,
+                      static_cast<const char*> (savedAgain.getData()) + 8);
         fail ("restoring a saved state changed it");
+    }
 
     juce::AudioBuffer<float> buffer (2, 64);
     for (int i = 0; i < 64; ++i)
