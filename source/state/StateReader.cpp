@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace sorvel::state
 {
@@ -9,6 +10,19 @@ namespace
 {
 constexpr juce::uint32 containerMagic = 0x21324356; // "VC2!"
 } // namespace
+
+bool hasMarkupBeyondElements (const char* text, size_t numBytes)
+{
+    size_t start = 0;
+    if (numBytes >= 5 && std::memcmp (text, "<?xml", 5) == 0) // the declaration itself is allowed
+        while (start < numBytes && text[start] != 0 && text[start] != '>')
+            ++start;
+
+    for (size_t i = start; i + 1 < numBytes && text[i] != 0; ++i)
+        if (text[i] == '<' && (text[i + 1] == '?' || text[i + 1] == '!'))
+            return true;
+    return false;
+}
 
 bool nestsDeeperThan (const char* text, size_t numBytes, int limit)
 {
@@ -87,6 +101,11 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
 
     const auto textBytes = (size_t) std::min (sizeInBytes - 8, length);
     if (nestsDeeperThan (bytes + 8, textBytes, maxNestingDepth))
+        return nullptr;
+
+    // JUCE's XML reader can loop without end on processing instructions and comments inside
+    // elements; states we write have none beyond the leading declaration.
+    if (hasMarkupBeyondElements (bytes + 8, textBytes))
         return nullptr;
 
     // JUCE's XML reader trusts UTF-8 lead bytes and reads past the end of the text after a stray

@@ -12,12 +12,17 @@ inline constexpr int maxNestingDepth = 64;
 
 /** Reads the XML document of a state blob (JUCE's binary XML container: "VC2!", a little-endian
     length, UTF-8 text). Returns null for anything unreadable: a wrong header, text that is not valid
-    UTF-8, malformed XML or a document nested deeper than maxNestingDepth. */
+    UTF-8, malformed XML, markup other than elements after the declaration, or a document nested
+    deeper than maxNestingDepth. */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
 
 /** Whether the element nesting of an XML text goes deeper than the limit. Errs towards "deeper"
     for text that is not well-formed XML anyway. */
 bool nestsDeeperThan (const char* text, size_t numBytes, int limit);
+
+/** Whether an XML text has processing instructions, comments, CDATA or a doctype after its leading
+    declaration. States never do, and JUCE's reader can hang on them. */
+bool hasMarkupBeyondElements (const char* text, size_t numBytes);
 
 /** Prepares a loaded parameter tree so that restoring it changes only what it really sets: a
     parameter without a child, or whose child holds no finite number, keeps its current value; of a

@@ -238,6 +238,8 @@ TEST (State, UnreadableBlobsChangeNothing)
         { "malformed XML", stateBlob ("<Parameters editorWidth=\"1\"><PARAM id=\"cutoff\" value=\"300\"></Parameters>") },
         { "not XML at all", stateBlob ("cutoff=300") },
         { "invalid UTF-8", invalidUtf8 },
+        { "comment inside", stateBlob ("<Parameters><!-- x --><PARAM id=\"cutoff\" value=\"300\"/></Parameters>") },
+        { "processing instruction inside", stateBlob ("<Parameters><?x y?><PARAM id=\"cutoff\" value=\"300\"/></Parameters>") },
         { "wrong root", stateBlob ("<Params editorWidth=\"1\">" + paramElements ("300.0", "0.2", "0.5", "1.0") + "</Params>") },
         { "deeply nested", stateBlob (juce::String (deep)) },
         { "random bytes after a header", garbageWithHeader },
