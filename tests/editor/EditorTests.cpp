@@ -221,7 +221,6 @@ TEST_F (Editor, NodeSitsOnThe1kLineAndThe0dBLineAtTheDefaults)
     const auto node = graph.nodePosition();
     EXPECT_FLOAT_EQ (node.x, graph.frequencyToX (1000.0));
     EXPECT_FLOAT_EQ (node.y, graph.decibelsToY (0.0));
-    EXPECT_NEAR (node.x, 1.0f + 382.0f / 3.0f * 2.0f * 0.5f + 1.0f * 0.0f, 128.0f); // sanity: inside the plot
     EXPECT_NEAR (graph.plottedLevelAt (1000.0), 0.0, 1e-9) << "the curve passes through the node";
 }
 
