@@ -395,8 +395,13 @@ juce::String ResponseDisplay::readoutText() const
 
 juce::Rectangle<float> ResponseDisplay::readoutBox() const
 {
+    return readoutBoxFor (readoutText());
+}
+
+juce::Rectangle<float> ResponseDisplay::readoutBoxFor (const juce::String& text) const
+{
     const auto node = nodePosition();
-    const float textWidth = sorvel::compat::getStringBounds (fonts->mono (10.0f), readoutText()).getWidth();
+    const float textWidth = sorvel::compat::getStringBounds (fonts->mono (10.0f), text).getWidth();
     juce::Rectangle<float> box (node.x + 14.0f, node.y - 32.0f, textWidth + 16.0f, 20.0f);
 
     if (box.getRight() > plotArea().getRight() - 6.0f)
@@ -408,7 +413,8 @@ juce::Rectangle<float> ResponseDisplay::readoutBox() const
 
 void ResponseDisplay::drawReadout (juce::Graphics& g) const
 {
-    const auto box = readoutBox();
+    const auto text = readoutText();
+    const auto box = readoutBoxFor (text);
 
     g.setColour (Theme::background.withAlpha ((juce::uint8) 0xeb));
     g.fillRoundedRectangle (box, 3.0f);
@@ -417,5 +423,5 @@ void ResponseDisplay::drawReadout (juce::Graphics& g) const
 
     g.setFont (fonts->mono (10.0f));
     g.setColour (Theme::textSoft);
-    g.drawText (readoutText(), box, juce::Justification::centred, true);
+    g.drawText (text, box, juce::Justification::centred, true);
 }

@@ -61,6 +61,7 @@ private:
     bool isOverNode (juce::Point<float> position) const;
     void setNodeHovered (bool shouldBeHovered);
     juce::String readoutText() const;
+    juce::Rectangle<float> readoutBoxFor (const juce::String& text) const;
 
     void drawGrid (juce::Graphics&) const;
     void drawAxisLabels (juce::Graphics&) const;

@@ -64,7 +64,6 @@ TEST (EditorWindow, InitialSizeComesFromTheStoredWidth)
 
 TEST_F (Editor, ResizingScalesThePanelAndIsRemembered)
 {
-    editor->setBounds (editor->getConstrainer()->getMinimumWidth(), 0, 660, 840);
     editor->setSize (660, 840);
     EXPECT_EQ (editor->getWidth(), 660);
     EXPECT_EQ (panel.getWidth(), 440) << "the panel keeps its design size";

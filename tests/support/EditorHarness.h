@@ -27,10 +27,8 @@ public:
             param->removeListener (this);
     }
 
-    std::vector<std::string> events;
-
     /** "begin cutoff", "end cutoff"; value changes as "set cutoff". */
-    std::vector<std::string> gestures() const { return events; }
+    std::vector<std::string> events;
 
     /** True when every value change lies inside an open gesture of its own parameter and every
         gesture that opened was closed exactly once. */
