@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <X11/Xlib.h>
+
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -27,26 +29,33 @@ const Format formats[] = {
     { "LV2", SORVEL_LV2_BUNDLE, "https://quillane.audio/plugins/sorvel" },
 };
 
-class Hosted : public ::testing::TestWithParam<Format>
+/** One built bundle, found and loaded through JUCE's hosting of its format. */
+class HostedPlugin
 {
-protected:
-    void SetUp() override
+public:
+    explicit HostedPlugin (const Format& f) : format (f)
     {
         formatManager.addDefaultFormats();
-        for (auto* format : formatManager.getFormats())
+        for (auto* candidate : formatManager.getFormats())
         {
-            if (format->getName() != GetParam().name)
+            if (candidate->getName() != format.name)
                 continue;
             // LV2 hosts know plug-ins by URI once the bundle's folder has been scanned.
-            format->searchPathsForPlugins (juce::FileSearchPath (juce::File (GetParam().bundle).getParentDirectory().getFullPathName()),
-                                           false, false);
-            format->findAllTypesForFile (types, GetParam().identifier);
+            candidate->searchPathsForPlugins (juce::FileSearchPath (juce::File (format.bundle).getParentDirectory().getFullPathName()),
+                                              false, false);
+            candidate->findAllTypesForFile (types, format.identifier);
         }
-        ASSERT_EQ (types.size(), 1) << "no single plug-in found in " << GetParam().bundle;
     }
+
+    bool isVst3() const { return juce::String (format.name) == "VST3"; }
 
     std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0, int blockSize = 512)
     {
+        if (types.size() != 1)
+        {
+            ADD_FAILURE() << "no single plug-in found in " << format.bundle;
+            return {};
+        }
         juce::String error;
         auto instance = formatManager.createPluginInstance (*types[0], sampleRate, blockSize, error);
         EXPECT_NE (instance, nullptr) << error;
@@ -65,11 +74,65 @@ protected:
         return *p.getParameters()[index];
     }
 
-    bool isVst3() const { return juce::String (GetParam().name) == "VST3"; }
+    /** Settings every parameter holds exactly, given as a user would type them into a VST3 host and
+        as port values through LV2 (whose ports carry the parameters' own units). They reach an LV2
+        plug-in with its next block. */
+    static constexpr RawParameters settings { 2500.0f, 0.2f, 0.7f, 0.5f };
 
+    void applySettings (juce::AudioPluginInstance& p) const
+    {
+        const char* vst3Text[] = { "2500", "2.5", "70", "-6" };
+        const float portValues[] = { settings.cutoff, settings.resonance, settings.mix, settings.output };
+        for (int index = 0; index < 4; ++index)
+        {
+            auto& parameter = param (p, index);
+            parameter.setValueNotifyingHost (parameter.getValueForText (isVst3() ? juce::String (vst3Text[index])
+                                                                                 : juce::String (portValues[index])));
+        }
+    }
+
+    const Format format;
     juce::AudioPluginFormatManager formatManager;
     juce::OwnedArray<juce::PluginDescription> types;
 };
+
+/** Parameter changes reach an LV2 plug-in with its next run, so a block is processed as a host would. */
+void runOneBlock (juce::AudioPluginInstance& p)
+{
+    p.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+}
+
+class Hosted : public ::testing::TestWithParam<Format>, protected HostedPlugin
+{
+protected:
+    Hosted() : HostedPlugin (GetParam()) {}
+    void SetUp() override { ASSERT_EQ (types.size(), 1) << "no single plug-in found in " << GetParam().bundle; }
+};
+
+
+/** Finite and free of subnormals: what a host may expect of every output sample. */
+bool clean (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const float s = buffer.getSample (c, i);
+            if (! std::isfinite (s) || (s != 0.0f && std::abs (s) < std::numeric_limits<float>::min()))
+                return false;
+        }
+    return true;
+}
+
+void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, random.nextFloat() - 0.5f);
+}
 
 std::uint32_t bitsOf (float f)
 {
@@ -101,32 +164,82 @@ TEST_P (Hosted, PublishesItsIdentity)
     EXPECT_EQ (p->getTotalNumOutputChannels(), 2);
 }
 
-TEST_P (Hosted, ExposesTheFourParametersWithTheirTexts)
+TEST_P (Hosted, ExposesTheFourParametersWithTheirRangesAndDefaults)
 {
     auto p = load();
     ASSERT_NE (p, nullptr);
-    ASSERT_GE (p->getParameters().size(), 4);
 
-    struct Case { const char* name; const char* defaultText; const char* typed; const char* textAfterTyping; };
+    // What a host reads at both ends and at the default. VST3 shows the plug-in's own texts; LV2
+    // hosts see the ports' plain values (linear, so the cutoff's default sits low on the travel).
+    struct Case { const char* id; const char* name; float vst3Default; const char* vst3Ends[2]; float lv2Default; const char* lv2Ends[2]; };
     const Case cases[] = {
-        { "Cutoff", "1.00 kHz", "2k", "2.00 kHz" },
-        { "Resonance", "1.00", "2", "2.00" },
-        { "Mix", "100%", "25", "25%" },
-        { "Output", "-6.0 dB", "-inf", "-inf dB" },
+        { "cutoff", "Cutoff", 0.404752f, { "20 Hz", "20.0 kHz" }, 980.0f / 19980.0f, { "20", "20000" } },
+        { "resonance", "Resonance", 0.4f / 0.89f, { "5.00", "0.51" }, 0.4f / 0.89f, { "0.1", "0.99" } },
+        { "wetDry", "Mix", 1.0f, { "0%", "100%" }, 1.0f, { "0", "1" } },
+        { "output", "Output", 0.5f, { "-inf dB", "0.0 dB" }, 0.5f, { "0", "1" } },
     };
+
+    std::vector<juce::String> ownIds;
+    for (auto* parameter : p->getParameters())
+        if (parameter->getName (64) != "Bypass")
+            ownIds.push_back (dynamic_cast<juce::HostedAudioProcessorParameter&> (*parameter).getParameterID());
+    ASSERT_EQ (ownIds.size(), 4u);
+
     for (int i = 0; i < 4; ++i)
     {
+        const auto& c = cases[i];
         auto& parameter = param (*p, i);
-        EXPECT_EQ (parameter.getName (64), cases[i].name);
-        EXPECT_TRUE (parameter.isAutomatable()) << cases[i].name;
-
-        // LV2 carries no value texts: its hosts show the port's number.
+        EXPECT_TRUE (parameter.isAutomatable()) << c.name;
+        EXPECT_FALSE (parameter.isDiscrete()) << c.name;
+        const auto id = dynamic_cast<juce::HostedAudioProcessorParameter&> (parameter).getParameterID();
         if (isVst3())
         {
-            EXPECT_EQ (parameter.getText (parameter.getDefaultValue(), 64), cases[i].defaultText) << cases[i].name;
-            parameter.setValueNotifyingHost (parameter.getValueForText (cases[i].typed));
-            EXPECT_EQ (parameter.getCurrentValueAsText(), cases[i].textAfterTyping) << cases[i].name;
+            // JUCE's VST3 wrapper publishes each string ID as its 31-bit hash, in the layout's order.
+            EXPECT_EQ (ownIds[(size_t) i], juce::String (juce::String (c.id).hashCode() & 0x7fffffff)) << c.name;
+            EXPECT_EQ (id, ownIds[(size_t) i]);
+            EXPECT_NEAR (parameter.getDefaultValue(), c.vst3Default, 1.0e-6f) << c.name;
+            EXPECT_EQ (parameter.getText (0.0f, 64), c.vst3Ends[0]) << c.name;
+            EXPECT_EQ (parameter.getText (1.0f, 64), c.vst3Ends[1]) << c.name;
         }
+        else
+        {
+            // JUCE's LV2 hosting lists the parameters sorted by URI, so only their set is fixed.
+            EXPECT_EQ (id, juce::String ("des:https://quillane.audio/plugins/sorvel:") + c.id) << c.name;
+            EXPECT_NEAR (parameter.getDefaultValue(), c.lv2Default, 1.0e-6f) << c.name;
+            EXPECT_EQ (parameter.getText (0.0f, 64), c.lv2Ends[0]) << c.name;
+            EXPECT_EQ (parameter.getText (1.0f, 64), c.lv2Ends[1]) << c.name;
+        }
+    }
+}
+
+TEST_P (Hosted, TurnsTypedTextIntoValuesThroughTheHost)
+{
+    auto p = load();
+    ASSERT_NE (p, nullptr);
+
+    // Typed into the host's field, then read back as the host shows it.
+    struct Case { int index; const char* typed; const char* vst3Shows; const char* lv2Shows; };
+    const Case cases[] = {
+        { 0, "999", "999 Hz", "999" },           { 0, "1000", "1.00 kHz", "1000" },
+        { 0, "9994", "9.99 kHz", "9994" },       { 0, "9995", "10.0 kHz", "9995" },
+        { 0, "20k", "20.0 kHz", nullptr },       { 0, "50 kHz", "20.0 kHz", nullptr },
+        { 0, "abc", "20 Hz", nullptr },          { 0, "2.5k", "2.50 kHz", nullptr },
+        { 1, "10", "5.00", nullptr },            { 1, "0", "0.51", nullptr },
+        { 1, "2", "2.00", nullptr },             { 1, "0.25", nullptr, "0.25" },
+        { 2, "150", "100%", nullptr },           { 2, "25", "25%", nullptr },
+        { 2, "0.25", nullptr, "0.25" },          { 3, "-inf", "-inf dB", nullptr },
+        { 3, "inf", "-inf dB", nullptr },        { 3, "-100", "-inf dB", nullptr },
+        { 3, "-6", "-6.0 dB", nullptr },         { 3, "+6", "0.0 dB", nullptr },
+        { 3, "-40", "-40.0 dB", nullptr },       { 3, "0.5", nullptr, "0.5" },
+    };
+    for (const auto& c : cases)
+    {
+        const char* expected = isVst3() ? c.vst3Shows : c.lv2Shows;
+        if (expected == nullptr)
+            continue;
+        auto& parameter = param (*p, c.index);
+        parameter.setValueNotifyingHost (parameter.getValueForText (c.typed));
+        EXPECT_EQ (parameter.getCurrentValueAsText(), expected) << parameter.getName (64) << " typed " << c.typed;
     }
 }
 
@@ -145,85 +258,77 @@ TEST_P (Hosted, AcceptsOnlyMatchingMonoOrStereo)
     EXPECT_FALSE (p->checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
     EXPECT_FALSE (p->checkBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
     EXPECT_FALSE (p->checkBusesLayoutSupported (layout (Set::create5point1(), Set::create5point1())));
-    if (isVst3()) // an LV2 bundle publishes one fixed port layout
-        EXPECT_TRUE (p->checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
+    if (! isVst3()) // an LV2 bundle publishes one fixed port layout
+    {
+        EXPECT_FALSE (p->checkBusesLayoutSupported (layout (Set::disabled(), Set::stereo())));
+        return;
+    }
+
+    EXPECT_TRUE (p->checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
+
+    // VST3 lets a host switch any bus off whatever the plug-in's layouts, and JUCE's wrapper accepts
+    // it, keeping the last stereo arrangement. The plug-in must then still process safely.
+    ASSERT_TRUE (p->setBusesLayout (layout (Set::disabled(), Set::stereo())));
+    p->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::Random random (5);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 20; ++block)
+    {
+        fillWithNoise (buffer, random);
+        p->processBlock (buffer, midi);
+        ASSERT_TRUE (clean (buffer));
+    }
 }
 
 TEST_P (Hosted, ProcessesExactlyLikeTheReferenceModel)
 {
+    constexpr int varying = 0; // block sizes drawn at random up to 512
     for (double sampleRate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
-        for (int blockSize : { 1, 64, 512, 4096 })
+        for (int blockSize : { 1, 64, 512, 4096, varying })
         {
-            auto p = load (sampleRate, blockSize);
+            const int maxBlock = blockSize == varying ? 512 : blockSize;
+            auto p = load (sampleRate, maxBlock);
             ASSERT_NE (p, nullptr);
-            p->prepareToPlay (sampleRate, blockSize);
-
-            // Values every parameter can hold exactly: typed as a user would through VST3, as port
-            // values through LV2 (whose ports carry the parameters' own units).
-            const std::pair<const char*, const char*> vst3Text[] = { { "2500", "2500" }, { "2.5", "0.2" }, { "70", "0.7" }, { "-6", "0.5" } };
-            for (int index = 0; index < 4; ++index)
-            {
-                auto& parameter = param (*p, index);
-                parameter.setValueNotifyingHost (parameter.getValueForText (isVst3() ? vst3Text[index].first : vst3Text[index].second));
-            }
-            const RawParameters raw { 2500.0f, 0.2f, 0.7f, 0.5f };
+            p->prepareToPlay (sampleRate, maxBlock);
+            applySettings (*p);
 
             ReferenceSignalPath model;
-            model.prepare (sampleRate, { 1000.0f, 0.5f, 1.0f, 0.5f }); // the defaults, then a ramp to the settings
+            model.prepare (sampleRate, {}); // the defaults, then a ramp to the settings
             juce::Random random (7);
-            const int total = juce::jmax (blockSize * 4, 9600);
-            juce::AudioBuffer<float> buffer (2, blockSize);
+            const int total = juce::jmax (maxBlock * 4, 9600);
+            juce::AudioBuffer<float> storage (2, maxBlock);
             juce::MidiBuffer midi;
-            std::vector<std::vector<float>> expected (2, std::vector<float> ((size_t) blockSize));
+            std::vector<std::vector<float>> expected (2, std::vector<float> ((size_t) maxBlock));
 
-            for (int start = 0; start + blockSize <= total; start += blockSize)
+            for (int start = 0; start < total;)
             {
+                const int n = blockSize == varying ? 1 + random.nextInt (maxBlock) : blockSize;
+                juce::AudioBuffer<float> buffer (storage.getArrayOfWritePointers(), 2, n);
+                for (auto& channel : expected)
+                {
+                    channel.resize ((size_t) n);
+                    for (auto& sample : channel)
+                        sample = 0.5f * (random.nextFloat() * 2.0f - 1.0f);
+                }
                 for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < blockSize; ++i)
-                        expected[(size_t) c][(size_t) i] = 0.5f * (random.nextFloat() * 2.0f - 1.0f);
-                for (int c = 0; c < 2; ++c)
-                    buffer.copyFrom (c, 0, expected[(size_t) c].data(), blockSize);
+                    buffer.copyFrom (c, 0, expected[(size_t) c].data(), n);
 
                 p->processBlock (buffer, midi);
-                model.process (expected, blockSize, raw);
+                model.process (expected, n, settings);
 
+                ASSERT_TRUE (clean (buffer));
                 for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < blockSize; ++i)
-                    {
-                        const float out = buffer.getSample (c, i);
-                        ASSERT_TRUE (std::isfinite (out) && (out == 0.0f || std::abs (out) >= std::numeric_limits<float>::min()));
-                        ASSERT_EQ (bitsOf (out), bitsOf (expected[(size_t) c][(size_t) i]))
-                            << GetParam().name << " " << sampleRate << " Hz, block " << blockSize << ", sample " << start + i;
-                    }
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ (bitsOf (buffer.getSample (c, i)), bitsOf (expected[(size_t) c][(size_t) i]))
+                            << GetParam().name << " " << sampleRate << " Hz, block " << n << ", sample " << start + i;
+                start += n;
             }
             p->releaseResources();
         }
     }
 }
-
-namespace
-{
-/** Finite and free of subnormals: what a host may expect of every output sample. */
-bool clean (const juce::AudioBuffer<float>& buffer)
-{
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const float s = buffer.getSample (c, i);
-            if (! std::isfinite (s) || (s != 0.0f && std::abs (s) < std::numeric_limits<float>::min()))
-                return false;
-        }
-    return true;
-}
-
-void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
-{
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (c, i, random.nextFloat() - 0.5f);
-}
-} // namespace
 
 TEST_P (Hosted, AutomationFromAnotherThreadWhileProcessing)
 {
@@ -285,16 +390,6 @@ TEST_P (Hosted, ReleaseAndReprepareManyTimes)
 
 TEST_P (Hosted, StateSurvivesARoundTripByteForByte)
 {
-    // Parameter changes reach an LV2 plug-in with the next run, so both instances process a block as
-    // they would in a host.
-    auto runOneBlock = [] (juce::AudioPluginInstance& p) {
-        p.prepareToPlay (48000.0, 64);
-        juce::AudioBuffer<float> buffer (2, 64);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        p.processBlock (buffer, midi);
-    };
-
     auto a = load();
     ASSERT_NE (a, nullptr);
     for (int i = 0; i < 4; ++i)
@@ -322,29 +417,161 @@ TEST_P (Hosted, StateSurvivesARoundTripByteForByte)
     EXPECT_EQ (again, saved);
 }
 
-TEST_P (Hosted, EditorOpensAndClosesRepeatedly)
+TEST_P (Hosted, RestoresStateWhileProcessing)
 {
-    if (! isVst3())
-        GTEST_SKIP() << "JUCE 7.0.5's LV2 UI hosting dies on an X error (BadAtom) without a window manager";
+    auto source = load();
+    ASSERT_NE (source, nullptr);
+    juce::MemoryBlock defaults, changed;
+    source->getStateInformation (defaults);
+    applySettings (*source);
+    runOneBlock (*source);
+    source->getStateInformation (changed);
+    ASSERT_NE (defaults, changed);
 
-    auto p = load();
+    auto p = load (48000.0, 128);
+    ASSERT_NE (p, nullptr);
+    p->prepareToPlay (48000.0, 128);
+    std::atomic<bool> stop { false }, allClean { true };
+    std::thread audio ([&] {
+        juce::Random random (31);
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        while (! stop)
+        {
+            fillWithNoise (buffer, random);
+            p->processBlock (buffer, midi);
+            if (! clean (buffer))
+                allClean = false;
+        }
+    });
+    for (int i = 0; i < 200; ++i)
+    {
+        const auto& state = i % 2 == 0 ? changed : defaults;
+        p->setStateInformation (state.getData(), (int) state.getSize());
+    }
+    p->setStateInformation (changed.getData(), (int) changed.getSize());
+    stop = true;
+    audio.join();
+    EXPECT_TRUE (allClean);
+
+    runOneBlock (*p);
+    juce::MemoryBlock after;
+    p->getStateInformation (after);
+    EXPECT_EQ (after, changed);
+}
+
+namespace
+{
+/** The plug-in's own state, taken out of what a VST3 host saves: JUCE's hosting keeps the component's
+    stream as text in an XML wrapper, and JUCE's plug-in wrapper appends a private trailer to it. */
+juce::MemoryBlock ownStateFromVst3 (const juce::MemoryBlock& hostState)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+        return {};
+    juce::MemoryBlock stream;
+    stream.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+
+    // ... own state | int64 0 | private data | int64 size of private data | "JUCEPrivateData"
+    const juce::String magic ("JUCEPrivateData");
+    const auto magicSize = (size_t) magic.length();
+    const auto* bytes = static_cast<const char*> (stream.getData());
+    if (stream.getSize() < magicSize + 16 || juce::String (bytes + stream.getSize() - magicSize, magicSize) != magic)
+        return {};
+    std::int64_t privateSize = 0;
+    std::memcpy (&privateSize, bytes + stream.getSize() - magicSize - 8, 8);
+    const auto ownSize = (std::int64_t) stream.getSize() - (std::int64_t) magicSize - 16 - privateSize;
+    return ownSize > 0 ? juce::MemoryBlock (bytes, (size_t) ownSize) : juce::MemoryBlock();
+}
+
+/** The plug-in's own state, taken out of the Turtle preset JUCE's LV2 hosting writes: JUCE's LV2
+    wrapper stores it as one text property, in JUCE's base-64 form. */
+juce::MemoryBlock ownStateFromLv2 (const juce::MemoryBlock& hostState)
+{
+    const auto turtle = hostState.toString();
+    const auto property = turtle.fromFirstOccurrenceOf (":StateString>", false, false)
+                              .fromFirstOccurrenceOf ("\"", false, false)
+                              .upToFirstOccurrenceOf ("\"", false, false);
+    juce::MemoryBlock own;
+    if (property.isEmpty() || ! own.fromBase64Encoding (property))
+        return {};
+    return own;
+}
+} // namespace
+
+TEST (BothFormats, SaveTheSameOwnStateForTheSameSettings)
+{
+    std::map<std::string, juce::MemoryBlock> own;
+    for (const auto& format : formats)
+    {
+        HostedPlugin hosted (format);
+        auto p = hosted.load();
+        ASSERT_NE (p, nullptr);
+        hosted.applySettings (*p);
+        runOneBlock (*p);
+        juce::MemoryBlock hostState;
+        p->getStateInformation (hostState);
+        own[format.name] = hosted.isVst3() ? ownStateFromVst3 (hostState) : ownStateFromLv2 (hostState);
+    }
+
+    const auto& vst3 = own["VST3"];
+    ASSERT_GT (vst3.getSize(), 8u);
+    EXPECT_EQ (vst3, own["LV2"]);
+
+    // The settings are in it, in the plug-in's own words.
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (vst3.getData(), (int) vst3.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "cutoff")->getStringAttribute ("value"), "2500.0");
+    EXPECT_EQ (xml->getChildByAttribute ("id", "wetDry")->getStringAttribute ("value"), "0.699999988079071");
+}
+
+TEST_P (Hosted, EditorOpensAndClosesWhileProcessingAndAutomating)
+{
+    auto p = load (48000.0, 256);
     ASSERT_NE (p, nullptr);
     ASSERT_TRUE (p->hasEditor());
     p->prepareToPlay (48000.0, 256);
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
 
-    for (int i = 0; i < 5; ++i)
+    std::atomic<bool> stop { false }, allClean { true };
+    std::thread audio ([&] {
+        juce::Random random (21);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        while (! stop)
+        {
+            fillWithNoise (buffer, random);
+            p->processBlock (buffer, midi);
+            if (! clean (buffer))
+                allClean = false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+    std::thread automation ([&] {
+        juce::Random random (22);
+        while (! stop)
+        {
+            param (*p, random.nextInt (4)).setValueNotifyingHost (random.nextFloat());
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    for (int i = 0; i < 8; ++i)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         EXPECT_EQ (editor->getWidth(), 440);
         EXPECT_EQ (editor->getHeight(), 560);
-        param (*p, 0).setValueNotifyingHost ((float) i / 5.0f);
-        buffer.clear();
-        p->processBlock (buffer, midi);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        // Let the editor repaint and follow the automation for a while, as a host's message loop would.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
         p->editorBeingDeleted (editor.get());
     }
+
+    stop = true;
+    audio.join();
+    automation.join();
+    EXPECT_TRUE (allClean);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Hosted, ::testing::ValuesIn (formats),
@@ -357,7 +584,18 @@ int main (int argc, char** argv)
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
+    // A desktop's window manager creates the ICCCM atoms (WM_PROTOCOLS and friends). JUCE 7.0.5 only
+    // looks them up, so on a bare Xvfb it sets a property named by atom 0 and Xlib exits on BadAtom.
+    // Create them as a desktop would, and keep the connection so the server keeps them.
+    auto* display = XOpenDisplay (nullptr);
+    if (display != nullptr)
+        for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_STATE", "WM_CHANGE_STATE" })
+            XInternAtom (display, name, False);
+
     testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    return RUN_ALL_TESTS();
+    const auto result = RUN_ALL_TESTS();
+    if (display != nullptr)
+        XCloseDisplay (display);
+    return result;
 }
