@@ -35,4 +35,7 @@ if(SORVEL_SANITIZERS)
     # of third-party findings possible.
     add_compile_options(-fsanitize=${SORVEL_SANITIZERS} -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${SORVEL_SANITIZERS})
+    # Clang links the sanitizer runtime into executables only. The plug-in modules leave its symbols
+    # to the (instrumented) host that loads them, which JUCE's --no-undefined would refuse.
+    add_link_options("$<$<IN_LIST:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY;SHARED_LIBRARY>:LINKER:-z,undefs>")
 endif()

@@ -175,7 +175,7 @@ bool LowPassAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 //==============================================================================
 void LowPassAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    dryBuffer.setSize (juce::jmax (1, getTotalNumInputChannels()), samplesPerBlock);
+    juce::ignoreUnused (samplesPerBlock);
 
     for (auto* smoother : { &cutoffSmoothed, &resonanceSmoothed, &mixSmoothed, &gainSmoothed })
         smoother->reset (sampleRate, 0.05);
@@ -212,29 +212,26 @@ void LowPassAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     for (int channel = numInputs; channel < numOutputs; ++channel)
         buffer.clear (channel, 0, numSamples);
 
-    // Keeps its memory while the host stays within the announced block size.
-    dryBuffer.setSize (numInputs, numSamples, false, false, true);
-
+    // The dry signal is read from each sample before its output overwrites it, so no copy is needed.
+    float* channels[2] = { nullptr, nullptr };
     for (int channel = 0; channel < numInputs; ++channel)
-        dryBuffer.copyFrom (channel, 0, buffer, channel, 0, numSamples);
+        channels[channel] = buffer.getWritePointer (channel);
 
-    for (int i = 0; i < numSamples; ++i)
+    // Ramps run in short chunks with their coefficients computed ahead; once every smoother has
+    // arrived, the rest of the block runs with fixed coefficients.
+    for (int done = 0; done < numSamples;)
     {
-        const float cutoff = cutoffSmoothed.getNextValue();
-        const float resonance = resonanceSmoothed.getNextValue();
-        const float mix = mixSmoothed.getNextValue();
-        const float gain = gainSmoothed.getNextValue();
-
+        float* at[2] = { nullptr, nullptr };
         for (int channel = 0; channel < numInputs; ++channel)
+            at[channel] = channels[channel] + done;
+        if (isSteady (numInputs))
         {
-            auto& filter = filters[(size_t) channel];
-            filter.updateCoefficients (cutoff, resonance);
-
-            float* samples = buffer.getWritePointer (channel);
-            const float wet = filter.process (samples[i]);
-            const float dry = dryBuffer.getReadPointer (channel)[i];
-            samples[i] = (wet * mix + dry * (1.0f - mix)) * gain;
+            processSteady (at, numInputs, numSamples - done);
+            break;
         }
+        const int n = juce::jmin (sorvel::kernels::RampChunk::capacity, numSamples - done);
+        processRamp (at, numInputs, n);
+        done += n;
     }
 
     // A NaN or infinity that reached a section (from the input, or an overflow) would otherwise stay in
@@ -242,6 +239,63 @@ void LowPassAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     for (int channel = 0; channel < numInputs; ++channel)
         if (! filters[(size_t) channel].hasFiniteHistory())
             filters[(size_t) channel].clearHistory();
+}
+
+bool LowPassAudioProcessor::isSteady (int numChannels) const noexcept
+{
+    if (cutoffSmoothed.isSmoothing() || resonanceSmoothed.isSmoothing() || mixSmoothed.isSmoothing() || gainSmoothed.isSmoothing())
+        return false;
+
+    // A section still holding an older damping would use it for one more sample.
+    for (int channel = 0; channel < numChannels; ++channel)
+        if (filters[(size_t) channel].resonance != resonanceSmoothed.getTargetValue())
+            return false;
+
+    return true;
+}
+
+void LowPassAudioProcessor::processSteady (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    // Settled smoothers return their target at every step, so stepping them is left out.
+    const float cutoff = cutoffSmoothed.getTargetValue();
+    const float resonance = resonanceSmoothed.getTargetValue();
+    const float mix = mixSmoothed.getTargetValue();
+    const float gain = gainSmoothed.getTargetValue();
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        filters[(size_t) channel].updateCoefficients (cutoff, resonance);
+
+    if (numChannels == 2)
+        sorvel::kernels::processSteadyStereo<sorvel::simd::Float4> (filters[0], filters[1], channels[0], channels[1], numSamples, mix, gain);
+    else if (numChannels == 1)
+        sorvel::kernels::processSteadyMono (filters[0], channels[0], numSamples, mix, gain);
+}
+
+void LowPassAudioProcessor::processRamp (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        ramp.cutoff[(size_t) i] = cutoffSmoothed.getNextValue();
+        ramp.resonance[(size_t) i] = resonanceSmoothed.getNextValue();
+        ramp.mix[(size_t) i] = mixSmoothed.getNextValue();
+        ramp.gain[(size_t) i] = gainSmoothed.getNextValue();
+    }
+
+    // Both sections normally hold the same damping and rate, and then share one set of coefficients.
+    const bool shared = numChannels == 2 && filters[0].resonance == filters[1].resonance
+                        && filters[0].sampleRate == filters[1].sampleRate;
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto& section = filters[(size_t) channel];
+        auto& coefficients = rampCoefficients[shared ? 0 : (size_t) channel];
+        if (channel == 0 || ! shared)
+            ramp.design<sorvel::simd::Float4> (section, numSamples, coefficients);
+        else
+            section.resonance = ramp.resonance[(size_t) numSamples - 1];
+
+        ramp.filter (section, coefficients, channels[channel], numSamples);
+    }
 }
 
 //==============================================================================

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "dsp/Biquad.h"
+#include "dsp/LowPassKernels.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
 
-/** The plug-in instance a host creates: four parameters, a per-sample resonant low-pass with wet/dry mix
-    and output gain, and the state the host stores with its project. */
+/** The plug-in instance a host creates: four parameters, a resonant low-pass with wet/dry mix and output
+    gain (computed as if per sample, every parameter smoothed), and the state the host stores with its
+    project. */
 class LowPassAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -58,7 +60,13 @@ private:
 
     juce::SmoothedValue<float> cutoffSmoothed, resonanceSmoothed, mixSmoothed, gainSmoothed;
 
-    juce::AudioBuffer<float> dryBuffer;
+    /** Scratch for the samples where a smoother ramps; sized once, so no block needs memory. */
+    sorvel::kernels::RampChunk ramp;
+    std::array<sorvel::kernels::RampChunk::Coefficients, 2> rampCoefficients {};
+
+    bool isSteady (int numChannels) const noexcept;
+    void processSteady (float* const* channels, int numChannels, int numSamples) noexcept;
+    void processRamp (float* const* channels, int numChannels, int numSamples) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LowPassAudioProcessor)
 };

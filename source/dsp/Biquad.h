@@ -5,6 +5,45 @@
 
 namespace sorvel
 {
+// The filter's arithmetic, written once for any number type that has + - * / lane by lane: plain float
+// for one sample of one channel, simd::Float4 for several at a time. The order of the operations is
+// part of the result (float addition does not associate), so every path goes through these.
+
+/** The Audio EQ Cookbook low-pass with alpha = damping * sin(w). */
+template <typename T>
+inline void designLowPass (T sn, T cs, T damping, T& b0, T& b1, T& b2, T& a1, T& a2) noexcept
+{
+    const T one (1.0f);
+    const T alpha = damping * sn;
+    const T a0 = one + alpha;
+    b1 = (one - cs) / a0;
+    b0 = ((one - cs) * T (0.5f)) / a0;
+    b2 = b0;
+    a1 = (T (-2.0f) * cs) / a0;
+    a2 = (one - alpha) / a0;
+}
+
+/** The feed-forward half of one direct-form-I step: depends on inputs only. */
+template <typename T>
+inline T inputTerms (T x, T x1, T x2, T b0, T b1, T b2) noexcept
+{
+    return (b0 * x + b1 * x1) + b2 * x2;
+}
+
+/** The recursive half: the only part that waits for the previous output. */
+template <typename T>
+inline T feedback (T input, T y1, T y2, T a1, T a2) noexcept
+{
+    return (input - a1 * y1) - a2 * y2;
+}
+
+/** Wet/dry crossfade and output gain; dryMix is 1 - mix. */
+template <typename T>
+inline T mixAndGain (T wet, T dry, T mix, T dryMix, T gain) noexcept
+{
+    return (wet * mix + dry * dryMix) * gain;
+}
+
 /** One channel of the resonant low-pass: a direct-form-I biquad with the Audio EQ Cookbook low-pass
     coefficients, alpha taken as the damping value times sin(w). Plain data, no JUCE, so it can be
     driven and checked without a host.
@@ -27,6 +66,14 @@ struct Biquad
     static constexpr float twoPi = 6.2831855f;
     static constexpr float maxCutoffRatio = 0.49f;
 
+    /** The angular frequency of a cutoff, held below Nyquist. */
+    static float omegaFor (float cutoff, float rate) noexcept
+    {
+        const float limit = maxCutoffRatio * rate;
+        const float fc = cutoff <= limit ? cutoff : limit;
+        return fc * twoPi / rate;
+    }
+
     void updateCoefficients (float cutoff, float newResonance) noexcept
     {
         // The coefficients are a pure function of these three inputs, so while none of them changes
@@ -41,26 +88,15 @@ struct Biquad
         cachedResonance = resonance;
         cachedSampleRate = sampleRate;
 
-        const float limit = maxCutoffRatio * sampleRate;
-        const float fc = cutoff <= limit ? cutoff : limit;
-        const float omega = fc * twoPi / sampleRate;
-        const float sn = std::sin (omega);
-        const float cs = std::cos (omega);
-        const float alpha = resonance * sn;
-        const float a0 = 1.0f + alpha;
-
-        b1 = (1.0f - cs) / a0;
-        b0 = ((1.0f - cs) * 0.5f) / a0;
-        b2 = b0;
-        a1 = (-2.0f * cs) / a0;
-        a2 = (1.0f - alpha) / a0;
+        const float omega = omegaFor (cutoff, sampleRate);
+        designLowPass (std::sin (omega), std::cos (omega), resonance, b0, b1, b2, a1, a2);
 
         resonance = newResonance;
     }
 
     float process (float x) noexcept
     {
-        const float y = ((b0 * x + b1 * x1) + b2 * x2) - a1 * y1 - a2 * y2;
+        const float y = feedback (inputTerms (x, x1, x2, b0, b1, b2), y1, y2, a1, a2);
         x2 = x1;
         x1 = x;
         y2 = y1;

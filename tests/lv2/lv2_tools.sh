@@ -17,7 +17,8 @@ check grep -q "Author: *quillane" <<<"$info"
 check grep -q "Symbol: *audio_in_1" <<<"$info"
 check grep -q "rdfs:label \"Cutoff\"" "$bundle/dsp.ttl"   # parameters travel as patch:Parameter properties
 
-schemas=$(find /usr/lib/lv2 -name '*.ttl')
+# Only the schemas lv2-dev installs: other plug-ins' bundles in /usr/lib/lv2 are not schemas.
+schemas=$(dpkg -L lv2-dev | grep '^/usr/lib/lv2/.*\.ttl$')
 findings=$(sord_validate $schemas "$bundle"/*.ttl 2>&1 | grep '^error:' | sort -u || true)
 unexpected=$(grep -vxF -f "$here/known-sord-findings.txt" <<<"$findings" || true)
 if [ -n "$unexpected" ]; then

@@ -1,0 +1,164 @@
+#pragma once
+
+// The signal path's inner loops. Each produces exactly the bits of the plain per-sample form (update the
+// coefficients, filter, mix, per sample and channel); they only arrange the same operations so that
+// less is recomputed and more runs side by side. Templates on the lane type so that tests can run the
+// SIMD and the portable form against each other.
+
+#include "Biquad.h"
+#include "Simd.h"
+
+#include <array>
+#include <cmath>
+
+namespace sorvel::kernels
+{
+/** While nothing ramps: one channel in place with fixed coefficients, mix and gain; the caller has
+    brought the section's coefficients up to date. The history lives in locals: kept in the section,
+    every output would make a round trip through memory inside the recursion. */
+inline void processSteadyMono (Biquad& section, float* samples, int numSamples, float mix, float gain) noexcept
+{
+    const float dryMix = 1.0f - mix;
+    const float b0 = section.b0, b1 = section.b1, b2 = section.b2, a1 = section.a1, a2 = section.a2;
+    float x1 = section.x1, x2 = section.x2, y1 = section.y1, y2 = section.y2;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = samples[i];
+        const float y = feedback (inputTerms (x, x1, x2, b0, b1, b2), y1, y2, a1, a2);
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        samples[i] = mixAndGain (y, x, mix, dryMix, gain);
+    }
+    section.x1 = x1;
+    section.x2 = x2;
+    section.y1 = y1;
+    section.y2 = y2;
+}
+
+/** The same for two channels. They travel in one register as [left right left right], so each
+    operation serves both, and the feed-forward terms and the mix are computed for two frames at once;
+    only the recursion (which needs the previous output) goes frame by frame. */
+template <typename V>
+void processSteadyStereo (Biquad& left, Biquad& right, float* l, float* r, int numSamples,
+                          float mix, float gain) noexcept
+{
+    const float dryMix = 1.0f - mix;
+    const V b0 (left.b0, right.b0, left.b0, right.b0), b1 (left.b1, right.b1, left.b1, right.b1),
+        b2 (left.b2, right.b2, left.b2, right.b2), a1 (left.a1, right.a1, left.a1, right.a1),
+        a2 (left.a2, right.a2, left.a2, right.a2);
+    const V wet (mix), dry (dryMix), g (gain);
+
+    // History as frame pairs: the two previous inputs [L-2 R-2 L-1 R-1], the previous outputs [L R . .].
+    V previous (left.x2, right.x2, left.x1, right.x1);
+    V y1 (left.y1, right.y1, 0.0f, 0.0f), y2 (left.y2, right.y2, 0.0f, 0.0f);
+
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const V inL = V::load (l + i), inR = V::load (r + i);
+        const V frames01 = V::interleaveLow (inL, inR), frames23 = V::interleaveHigh (inL, inR);
+
+        const V f01 = inputTerms (frames01, V::highThenLow (previous, frames01), previous, b0, b1, b2);
+        const V f23 = inputTerms (frames23, V::highThenLow (frames01, frames23), frames01, b0, b1, b2);
+
+        const V out0 = feedback (f01, y1, y2, a1, a2);
+        const V out1 = feedback (V::highHalf (f01), out0, y1, a1, a2);
+        const V out2 = feedback (f23, out1, out0, a1, a2);
+        const V out3 = feedback (V::highHalf (f23), out2, out1, a1, a2);
+        y2 = out2;
+        y1 = out3;
+        previous = frames23;
+
+        const V o01 = mixAndGain (V::lowHalves (out0, out1), frames01, wet, dry, g);
+        const V o23 = mixAndGain (V::lowHalves (out2, out3), frames23, wet, dry, g);
+        V::evenLanes (o01, o23).store (l + i);
+        V::oddLanes (o01, o23).store (r + i);
+    }
+
+    const V previousHigh = V::highHalf (previous);
+    left.x2 = previous.lane0();
+    right.x2 = previous.lane1();
+    left.x1 = previousHigh.lane0();
+    right.x1 = previousHigh.lane1();
+    left.y1 = y1.lane0();
+    right.y1 = y1.lane1();
+    left.y2 = y2.lane0();
+    right.y2 = y2.lane1();
+
+    processSteadyMono (left, l + i, numSamples - i, mix, gain);
+    processSteadyMono (right, r + i, numSamples - i, mix, gain);
+}
+
+/** What the smoothers produce for a short run of samples while they ramp, and the per-sample
+    coefficients that follow from it. Filled ahead of the filtering so that the sine, cosine and
+    divisions run as one pass (the divisions four at a time) instead of inside the recursion. */
+struct RampChunk
+{
+    static constexpr int capacity = 64; // a multiple of four
+
+    struct Coefficients
+    {
+        alignas (16) std::array<float, capacity> b0, b1, b2, a1, a2;
+    };
+
+    alignas (16) std::array<float, capacity> cutoff {}, resonance {}, mix {}, gain {};
+
+    /** The coefficients for samples 0..n-1 of one section, as its per-sample update would compute them:
+        from each sample's cutoff and the damping the section held before that sample (the previous
+        sample's resonance). Leaves the section holding the last resonance, as the update would. Its
+        cached coefficients are left alone: they still describe their own cached inputs. */
+    template <typename V>
+    void design (Biquad& section, int n, Coefficients& out) noexcept
+    {
+        alignas (16) std::array<float, capacity> sn, cs, damping;
+        for (int i = 0; i < n; ++i)
+        {
+            const float omega = Biquad::omegaFor (cutoff[(size_t) i], section.sampleRate);
+            sn[(size_t) i] = std::sin (omega);
+            cs[(size_t) i] = std::cos (omega);
+            damping[(size_t) i] = i == 0 ? section.resonance : resonance[(size_t) i - 1];
+        }
+        // Lanes past n compute throw-away values from copies of the last sample's inputs.
+        for (int i = n; i % 4 != 0; ++i)
+        {
+            sn[(size_t) i] = sn[(size_t) n - 1];
+            cs[(size_t) i] = cs[(size_t) n - 1];
+            damping[(size_t) i] = damping[(size_t) n - 1];
+        }
+        for (int i = 0; i < n; i += 4)
+        {
+            V b0, b1, b2, a1, a2;
+            designLowPass (V::load (&sn[(size_t) i]), V::load (&cs[(size_t) i]), V::load (&damping[(size_t) i]), b0, b1, b2, a1, a2);
+            b0.store (&out.b0[(size_t) i]);
+            b1.store (&out.b1[(size_t) i]);
+            b2.store (&out.b2[(size_t) i]);
+            a1.store (&out.a1[(size_t) i]);
+            a2.store (&out.a2[(size_t) i]);
+        }
+        section.resonance = resonance[(size_t) n - 1];
+    }
+
+    /** Filters one channel in place through per-sample coefficients, with the per-sample mix and gain. */
+    void filter (Biquad& section, const Coefficients& c, float* samples, int n) const noexcept
+    {
+        float x1 = section.x1, x2 = section.x2, y1 = section.y1, y2 = section.y2;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = (size_t) i;
+            const float x = samples[i];
+            const float y = feedback (inputTerms (x, x1, x2, c.b0[k], c.b1[k], c.b2[k]), y1, y2, c.a1[k], c.a2[k]);
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            samples[i] = mixAndGain (y, x, mix[k], 1.0f - mix[k], gain[k]);
+        }
+        section.x1 = x1;
+        section.x2 = x2;
+        section.y1 = y1;
+        section.y2 = y2;
+    }
+};
+} // namespace sorvel::kernels
