@@ -3,6 +3,7 @@
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <juce_events/juce_events.h>
 
 namespace
@@ -48,6 +49,43 @@ void processBlock (benchmark::State& state, int numChannels, Automation automati
 void sizes (benchmark::internal::Benchmark* b) { b->Arg (32)->Arg (512)->Arg (4096); }
 } // namespace
 
+/** One processBlock call, kept out of line so that callgrind can count exactly this
+    (--toggle-collect=sorvel_counted_block). */
+extern "C" __attribute__ ((noinline)) void sorvel_counted_block (LowPassAudioProcessor& p, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    p.processBlock (buffer, midi);
+}
+
+namespace
+{
+/** --count mono|stereo constant|ramping: 2000 blocks of 512 samples at 48 kHz, for an instruction count
+    per sample and channel under callgrind. */
+int countedRun (int numChannels, Automation automation)
+{
+    constexpr int blockSize = 512, blocks = 2000;
+    LowPassAudioProcessor processor;
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    processor.setBusesLayout ({ { set }, { set } });
+    processor.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (1);
+    auto& parameters = processor.getParameters();
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (c, i, random.nextFloat() - 0.5f);
+        if (automation == Automation::ramping)
+            for (int index = 0; index < 4; ++index)
+                parameters[index]->setValueNotifyingHost (b % 2 == 0 ? 0.3f + 0.1f * (float) index : 0.6f);
+        sorvel_counted_block (processor, buffer, midi);
+    }
+    std::printf ("counted %d blocks of %d samples x %d channels\n", blocks, blockSize, numChannels);
+    return 0;
+}
+} // namespace
+
 BENCHMARK_CAPTURE (processBlock, mono_constant, 1, Automation::constant)->Apply (sizes);
 BENCHMARK_CAPTURE (processBlock, stereo_constant, 2, Automation::constant)->Apply (sizes);
 BENCHMARK_CAPTURE (processBlock, mono_ramping, 1, Automation::ramping)->Apply (sizes);
@@ -56,6 +94,10 @@ BENCHMARK_CAPTURE (processBlock, stereo_ramping, 2, Automation::ramping)->Apply 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    if (argc == 4 && juce::String (argv[1]) == "--count")
+        return countedRun (juce::String (argv[2]) == "mono" ? 1 : 2,
+                           juce::String (argv[3]) == "ramping" ? Automation::ramping : Automation::constant);
+
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

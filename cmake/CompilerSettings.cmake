@@ -35,7 +35,17 @@ if(SORVEL_SANITIZERS)
     # of third-party findings possible.
     add_compile_options(-fsanitize=${SORVEL_SANITIZERS} -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${SORVEL_SANITIZERS})
-    # Clang links the sanitizer runtime into executables only. The plug-in modules leave its symbols
-    # to the (instrumented) host that loads them, which JUCE's --no-undefined would refuse.
-    add_link_options("$<$<IN_LIST:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY;SHARED_LIBRARY>:LINKER:-z,undefs>")
 endif()
+
+# Clang links the sanitizer runtime into executables only. An instrumented plug-in module leaves its
+# symbols to the (instrumented) host that loads it, which JUCE's --no-undefined would refuse; this comes
+# after JUCE's flag and so overrides it.
+function(sorvel_allow_sanitizer_runtime_from_host)
+    if(SORVEL_SANITIZERS)
+        foreach(target IN LISTS ARGN)
+            if(TARGET ${target})
+                target_link_options(${target} PRIVATE -Wl,-z,undefs)
+            endif()
+        endforeach()
+    endif()
+endfunction()

@@ -273,28 +273,34 @@ void LowPassAudioProcessor::processSteady (float* const* channels, int numChanne
 
 void LowPassAudioProcessor::processRamp (float* const* channels, int numChannels, int numSamples) noexcept
 {
+    // The smoothers step through local copies, which the compiler can keep in registers.
+    auto cutoff = cutoffSmoothed, resonance = resonanceSmoothed, mix = mixSmoothed, gain = gainSmoothed;
     for (int i = 0; i < numSamples; ++i)
     {
-        ramp.cutoff[(size_t) i] = cutoffSmoothed.getNextValue();
-        ramp.resonance[(size_t) i] = resonanceSmoothed.getNextValue();
-        ramp.mix[(size_t) i] = mixSmoothed.getNextValue();
-        ramp.gain[(size_t) i] = gainSmoothed.getNextValue();
+        ramp.cutoff[(size_t) i] = cutoff.getNextValue();
+        ramp.resonance[(size_t) i] = resonance.getNextValue();
+        ramp.mix[(size_t) i] = mix.getNextValue();
+        ramp.gain[(size_t) i] = gain.getNextValue();
     }
+    cutoffSmoothed = cutoff;
+    resonanceSmoothed = resonance;
+    mixSmoothed = mix;
+    gainSmoothed = gain;
 
-    // Both sections normally hold the same damping and rate, and then share one set of coefficients.
-    const bool shared = numChannels == 2 && filters[0].resonance == filters[1].resonance
-                        && filters[0].sampleRate == filters[1].sampleRate;
+    // Both sections normally hold the same damping and rate: then one set of coefficients serves both,
+    // and the two channels are filtered together.
+    if (numChannels == 2 && filters[0].resonance == filters[1].resonance && filters[0].sampleRate == filters[1].sampleRate)
+    {
+        ramp.design<sorvel::simd::Float4> (filters[0], numSamples, rampCoefficients[0]);
+        filters[1].resonance = filters[0].resonance;
+        ramp.filterStereo<sorvel::simd::Float4> (filters[0], filters[1], rampCoefficients[0], channels[0], channels[1], numSamples);
+        return;
+    }
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        auto& section = filters[(size_t) channel];
-        auto& coefficients = rampCoefficients[shared ? 0 : (size_t) channel];
-        if (channel == 0 || ! shared)
-            ramp.design<sorvel::simd::Float4> (section, numSamples, coefficients);
-        else
-            section.resonance = ramp.resonance[(size_t) numSamples - 1];
-
-        ramp.filter (section, coefficients, channels[channel], numSamples);
+        ramp.design<sorvel::simd::Float4> (filters[(size_t) channel], numSamples, rampCoefficients[(size_t) channel]);
+        ramp.filter (filters[(size_t) channel], rampCoefficients[(size_t) channel], channels[channel], numSamples);
     }
 }
 

@@ -23,6 +23,9 @@ inline void designLowPass (T sn, T cs, T damping, T& b0, T& b1, T& b2, T& a1, T&
     a2 = (one - alpha) / a0;
 }
 
+/** v < limit ? v : limit: a NaN gives the limit. */
+inline float atMost (float v, float limit) noexcept { return v < limit ? v : limit; }
+
 /** The feed-forward half of one direct-form-I step: depends on inputs only. */
 template <typename T>
 inline T inputTerms (T x, T x1, T x2, T b0, T b1, T b2) noexcept
@@ -67,11 +70,11 @@ struct Biquad
     static constexpr float maxCutoffRatio = 0.49f;
 
     /** The angular frequency of a cutoff, held below Nyquist. */
-    static float omegaFor (float cutoff, float rate) noexcept
+    template <typename T>
+    static T omegaFor (T cutoff, T rate) noexcept
     {
-        const float limit = maxCutoffRatio * rate;
-        const float fc = cutoff <= limit ? cutoff : limit;
-        return fc * twoPi / rate;
+        const T limit = T (maxCutoffRatio) * rate;
+        return atMost (cutoff, limit) * T (twoPi) / rate;
     }
 
     void updateCoefficients (float cutoff, float newResonance) noexcept

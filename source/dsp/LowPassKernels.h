@@ -8,6 +8,7 @@
 #include "Biquad.h"
 #include "Simd.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -96,7 +97,7 @@ void processSteadyStereo (Biquad& left, Biquad& right, float* l, float* r, int n
     divisions run as one pass (the divisions four at a time) instead of inside the recursion. */
 struct RampChunk
 {
-    static constexpr int capacity = 64; // a multiple of four
+    static constexpr int capacity = 256; // a multiple of four
 
     struct Coefficients
     {
@@ -112,22 +113,30 @@ struct RampChunk
     template <typename V>
     void design (Biquad& section, int n, Coefficients& out) noexcept
     {
-        alignas (16) std::array<float, capacity> sn, cs, damping;
-        for (int i = 0; i < n; ++i)
+        // Past n, up to the next multiple of four, the lanes compute throw-away values from copies of
+        // the last sample's inputs.
+        const int padded = (n + 3) & ~3;
+        for (int i = n; i < padded; ++i)
         {
-            const float omega = Biquad::omegaFor (cutoff[(size_t) i], section.sampleRate);
+            cutoff[(size_t) i] = cutoff[(size_t) n - 1];
+            resonance[(size_t) i] = resonance[(size_t) n - 1];
+        }
+
+        alignas (16) std::array<float, capacity> sn, cs, damping;
+        const V rate (section.sampleRate);
+        for (int i = 0; i < padded; i += 4)
+            Biquad::omegaFor (V::load (&cutoff[(size_t) i]), rate).store (&cs[(size_t) i]);
+        for (int i = 0; i < padded; ++i)
+        {
+            const float omega = cs[(size_t) i];
             sn[(size_t) i] = std::sin (omega);
             cs[(size_t) i] = std::cos (omega);
-            damping[(size_t) i] = i == 0 ? section.resonance : resonance[(size_t) i - 1];
         }
-        // Lanes past n compute throw-away values from copies of the last sample's inputs.
-        for (int i = n; i % 4 != 0; ++i)
-        {
-            sn[(size_t) i] = sn[(size_t) n - 1];
-            cs[(size_t) i] = cs[(size_t) n - 1];
-            damping[(size_t) i] = damping[(size_t) n - 1];
-        }
-        for (int i = 0; i < n; i += 4)
+
+        damping[0] = section.resonance;
+        std::copy (resonance.begin(), resonance.begin() + padded - 1, damping.begin() + 1);
+
+        for (int i = 0; i < padded; i += 4)
         {
             V b0, b1, b2, a1, a2;
             designLowPass (V::load (&sn[(size_t) i]), V::load (&cs[(size_t) i]), V::load (&damping[(size_t) i]), b0, b1, b2, a1, a2);
@@ -145,20 +154,90 @@ struct RampChunk
     {
         float x1 = section.x1, x2 = section.x2, y1 = section.y1, y2 = section.y2;
         for (int i = 0; i < n; ++i)
-        {
-            const auto k = (size_t) i;
-            const float x = samples[i];
-            const float y = feedback (inputTerms (x, x1, x2, c.b0[k], c.b1[k], c.b2[k]), y1, y2, c.a1[k], c.a2[k]);
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            samples[i] = mixAndGain (y, x, mix[k], 1.0f - mix[k], gain[k]);
-        }
+            samples[i] = step (i, c, samples[i], x1, x2, y1, y2);
         section.x1 = x1;
         section.x2 = x2;
         section.y1 = y1;
         section.y2 = y2;
+    }
+
+    /** Two channels through the same per-sample coefficients, travelling together as in
+        processSteadyStereo: four frames at a time, each coefficient array read four samples at once and
+        spread into frame pairs [c0 c0 c1 c1] and [c2 c2 c3 c3]. */
+    template <typename V>
+    void filterStereo (Biquad& left, Biquad& right, const Coefficients& c, float* l, float* r, int n) const noexcept
+    {
+        V previous (left.x2, right.x2, left.x1, right.x1);
+        V y1 (left.y1, right.y1, 0.0f, 0.0f), y2 (left.y2, right.y2, 0.0f, 0.0f);
+        const V one (1.0f);
+
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const auto k = (size_t) i;
+            const V inL = V::load (l + i), inR = V::load (r + i);
+            const V frames01 = V::interleaveLow (inL, inR), frames23 = V::interleaveHigh (inL, inR);
+            const V inputs01 = V::highThenLow (previous, frames01), inputs23 = V::highThenLow (frames01, frames23);
+
+            // One half at a time keeps fewer values live. b2 equals b0 in this design, so b0 serves both.
+            const V f01 = inputTerms (frames01, inputs01, previous, spread<0, V> (c.b0, k), spread<0, V> (c.b1, k), spread<0, V> (c.b0, k));
+            const V a1_01 = spread<0, V> (c.a1, k), a2_01 = spread<0, V> (c.a2, k);
+            const V out0 = feedback (f01, y1, y2, a1_01, a2_01);
+            const V out1 = feedback (V::highHalf (f01), out0, y1, V::highHalf (a1_01), V::highHalf (a2_01));
+            const V mix01 = spread<0, V> (mix, k);
+            const V o01 = mixAndGain (V::lowHalves (out0, out1), frames01, mix01, one - mix01, spread<0, V> (gain, k));
+
+            const V f23 = inputTerms (frames23, inputs23, frames01, spread<1, V> (c.b0, k), spread<1, V> (c.b1, k), spread<1, V> (c.b0, k));
+            const V a1_23 = spread<1, V> (c.a1, k), a2_23 = spread<1, V> (c.a2, k);
+            const V out2 = feedback (f23, out1, out0, a1_23, a2_23);
+            const V out3 = feedback (V::highHalf (f23), out2, out1, V::highHalf (a1_23), V::highHalf (a2_23));
+            const V mix23 = spread<1, V> (mix, k);
+            const V o23 = mixAndGain (V::lowHalves (out2, out3), frames23, mix23, one - mix23, spread<1, V> (gain, k));
+
+            y2 = out2;
+            y1 = out3;
+            previous = frames23;
+            V::evenLanes (o01, o23).store (l + i);
+            V::oddLanes (o01, o23).store (r + i);
+        }
+
+        const V previousHigh = V::highHalf (previous);
+        float history[2][4] = { { previous.lane0(), previousHigh.lane0(), y1.lane0(), y2.lane0() },
+                                { previous.lane1(), previousHigh.lane1(), y1.lane1(), y2.lane1() } };
+        float* channels[2] = { l, r };
+        Biquad* sections[2] = { &left, &right };
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float x2 = history[ch][0], x1 = history[ch][1], y1s = history[ch][2], y2s = history[ch][3];
+            for (int j = i; j < n; ++j)
+                channels[ch][j] = step (j, c, channels[ch][j], x1, x2, y1s, y2s);
+            sections[ch]->x1 = x1;
+            sections[ch]->x2 = x2;
+            sections[ch]->y1 = y1s;
+            sections[ch]->y2 = y2s;
+        }
+    }
+
+private:
+    /** Four samples of a per-sample array spread into frame pairs: half 0 gives [a0 a0 a1 a1], half 1
+        gives [a2 a2 a3 a3]. */
+    template <int half, typename V>
+    static V spread (const std::array<float, capacity>& a, size_t at) noexcept
+    {
+        const V four = V::load (&a[at]);
+        return half == 0 ? V::interleaveLow (four, four) : V::interleaveHigh (four, four);
+    }
+
+    /** One sample of one channel: filter, then mix and gain, advancing the history in place. */
+    float step (int i, const Coefficients& c, float x, float& x1, float& x2, float& y1, float& y2) const noexcept
+    {
+        const auto k = (size_t) i;
+        const float y = feedback (inputTerms (x, x1, x2, c.b0[k], c.b1[k], c.b2[k]), y1, y2, c.a1[k], c.a2[k]);
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return mixAndGain (y, x, mix[k], 1.0f - mix[k], gain[k]);
     }
 };
 } // namespace sorvel::kernels

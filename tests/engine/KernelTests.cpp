@@ -93,7 +93,8 @@ void expectSteadyStereoMatchesPerSample()
 template <typename V>
 void expectRampMatchesPerSampleUpdates()
 {
-    for (int n : { 1, 3, 4, 5, 63, 64 })
+    constexpr int capacity = kernels::RampChunk::capacity;
+    for (int n : { 1, 3, 4, 5, 63, capacity - 1, capacity })
     {
         SCOPED_TRACE (testing::Message() << "chunk of " << n);
         kernels::RampChunk ramp;
@@ -129,6 +130,22 @@ void expectRampMatchesPerSampleUpdates()
         }
         EXPECT_EQ (s.resonance, plain.resonance);
         EXPECT_EQ (bitsOf (s.y1), bitsOf (plain.y1));
+
+        // Two channels through the same coefficients together give what each gives alone.
+        auto left = section (300.0f, 0.5f, 44100.0f, 9), right = section (5000.0f, 0.5f, 44100.0f, 10);
+        auto plainLeft = left, plainRight = right;
+        auto l = noise (n, 11), r = noise (n, 12);
+        auto expectedL = l, expectedR = r;
+        ramp.template filterStereo<V> (left, right, coefficients, l.data(), r.data(), n);
+        ramp.filter (plainLeft, coefficients, expectedL.data(), n);
+        ramp.filter (plainRight, coefficients, expectedR.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_EQ (bitsOf (l[(size_t) i]), bitsOf (expectedL[(size_t) i])) << "left " << i;
+            ASSERT_EQ (bitsOf (r[(size_t) i]), bitsOf (expectedR[(size_t) i])) << "right " << i;
+        }
+        EXPECT_EQ (bitsOf (left.x2), bitsOf (plainLeft.x2));
+        EXPECT_EQ (bitsOf (right.y2), bitsOf (plainRight.y2));
     }
 }
 } // namespace

@@ -1,0 +1,218 @@
+// Sorvel's built bundles and other filter plug-ins, run side by side through one host (JUCE's LV2 and
+// VST3 hosting): each is set to a low-pass near 1 kHz with moderate resonance through its own
+// parameters, fed the same stereo noise in 512-sample blocks at 48 kHz, and timed in interleaved runs.
+//
+//   sorvel_peer_benchmark                 wall time table (median of interleaved runs)
+//   sorvel_peer_benchmark --only NAME     one plug-in's timed region once, for callgrind
+//                                         (--toggle-collect=sorvel_peer_timed_region)
+//   sorvel_peer_benchmark --list          the plug-ins and whether they load
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int numChannels = 2;
+
+struct Setting
+{
+    const char* parameter; // an LV2 port symbol, or a parameter name
+    const char* value;     // in the port's or parameter's own units, as its host field takes text
+};
+
+struct Peer
+{
+    const char* name;
+    const char* format;
+    const char* identifier; // LV2 URI or VST3 path
+    std::vector<Setting> settings;
+};
+
+std::vector<Peer> peers()
+{
+    return {
+        { "Sorvel (LV2)", "LV2", "https://quillane.audio/plugins/sorvel", { { "cutoff", "1000" }, { "resonance", "0.35" } } },
+        { "Sorvel (VST3)", "VST3", SORVEL_VST3_BUNDLE, { { "Cutoff", "1000" }, { "Resonance", "1.43" } } },
+        { "LSP Parametric EQ x16, one low-pass band", "LV2", "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo",
+          { { "ft_0", "4" }, { "f_0", "1000" }, { "q_0", "1.4" }, { "fft", "0" } } },
+        { "MDA RezFilter", "LV2", "http://drobilla.net/plugins/mda/RezFilter",
+          { { "freq", "0.45" }, { "res", "0.5" }, { "env_vcf", "0.5" }, { "lfo_vcf", "0.5" } } },
+        { "EQ10Q EQ1Q, 2nd-order low-pass", "LV2", "http://eq10q.sourceforge.net/eq/eq1qs",
+          { { "filter1_type", "6" }, { "filter1_freq", "1000" }, { "filter1_q", "1.4" }, { "filter1_enable", "1" } } },
+        { "Calf Filter, 12 dB/oct low-pass", "LV2", "http://calf.sourceforge.net/plugins/Filter",
+          { { "mode", "0" }, { "freq", "1000" }, { "res", "1.4" } } },
+        { "x42 fil4, low-pass only", "LV2", "http://gareus.org/oss/lv2/fil4#stereo",
+          { { "LowPass", "1" }, { "LPfreq", "1000" }, { "LPQ", "1.4" }, { "HighPass", "0" }, { "LSsec", "0" },
+            { "sec1", "0" }, { "sec2", "0" }, { "sec3", "0" }, { "sec4", "0" }, { "HSsec", "0" } } },
+    };
+}
+
+std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormatManager& manager, const Peer& peer, juce::String& error)
+{
+    for (auto* format : manager.getFormats())
+    {
+        if (format->getName() != peer.format)
+            continue;
+        juce::OwnedArray<juce::PluginDescription> types;
+        format->findAllTypesForFile (types, peer.identifier);
+        if (types.isEmpty())
+        {
+            error = "not installed";
+            return {};
+        }
+        auto instance = manager.createPluginInstance (*types[0], sampleRate, blockSize, error);
+        if (instance == nullptr)
+            return {};
+
+        const auto stereo = juce::AudioChannelSet::stereo();
+        instance->setBusesLayout ({ { stereo }, { stereo } });
+        for (const auto& setting : peer.settings)
+        {
+            juce::AudioProcessorParameter* match = nullptr;
+            for (auto* parameter : instance->getParameters())
+            {
+                const auto id = dynamic_cast<juce::HostedAudioProcessorParameter&> (*parameter).getParameterID();
+                if (id == juce::String ("sym:") + setting.parameter || id.endsWith (juce::String (":") + setting.parameter)
+                    || parameter->getName (64) == setting.parameter)
+                    match = parameter;
+            }
+            if (match == nullptr)
+            {
+                error = juce::String ("no parameter ") + setting.parameter;
+                return {};
+            }
+            match->setValueNotifyingHost (match->getValueForText (setting.value));
+        }
+        instance->prepareToPlay (sampleRate, blockSize);
+        return instance;
+    }
+    error = "format not available";
+    return {};
+}
+
+/** Stereo noise, the same for every plug-in: one second, reused block by block. */
+struct Signal
+{
+    juce::AudioBuffer<float> noise { numChannels, (int) sampleRate };
+
+    Signal()
+    {
+        juce::Random random (2024);
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < noise.getNumSamples(); ++i)
+                noise.setSample (c, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+    }
+};
+
+/** Level of a tone after the plug-in, relative to its input, in dB. Shows that the settings made it a
+    low-pass: what passes at 100 Hz, what is left at 10 kHz. */
+float toneGainDb (juce::AudioPluginInstance& p, float frequency)
+{
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::MidiBuffer midi;
+    double phase = 0.0, sumIn = 0.0, sumOut = 0.0;
+    const int blocks = (int) sampleRate / blockSize;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < blockSize; ++i, phase += frequency / sampleRate)
+            for (int c = 0; c < numChannels; ++c)
+                buffer.setSample (c, i, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * phase));
+        const bool measure = b >= blocks / 2;
+        if (measure)
+            sumIn += buffer.getRMSLevel (0, 0, blockSize);
+        p.processBlock (buffer, midi);
+        if (measure)
+            sumOut += buffer.getRMSLevel (0, 0, blockSize);
+    }
+    return juce::Decibels::gainToDecibels ((float) (sumOut / juce::jmax (sumIn, 1.0e-12)), -200.0f);
+}
+} // namespace
+
+/** The region callgrind counts: nothing but the plug-in's processing and the copy of its input. */
+extern "C" __attribute__ ((noinline)) void sorvel_peer_timed_region (juce::AudioPluginInstance& p, const Signal& signal,
+                                                                     juce::AudioBuffer<float>& buffer, int numBlocks)
+{
+    juce::MidiBuffer midi;
+    const int blocksPerSecond = signal.noise.getNumSamples() / blockSize;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            buffer.copyFrom (c, 0, signal.noise, c, (b % blocksPerSecond) * blockSize, blockSize);
+        p.processBlock (buffer, midi);
+    }
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const juce::StringArray args (argv + 1, argc - 1);
+    const auto only = args.contains ("--only") ? args[args.indexOf ("--only") + 1] : juce::String();
+
+    // Sorvel's LV2 bundle is found next to the build's VST3, not in any installed copy.
+    setenv ("LV2_PATH", (juce::File (SORVEL_LV2_BUNDLE).getParentDirectory().getFullPathName() + ":/usr/lib/lv2").toRawUTF8(), 1);
+
+    juce::AudioPluginFormatManager manager;
+    manager.addDefaultFormats();
+
+    Signal signal;
+    struct Loaded { Peer peer; std::unique_ptr<juce::AudioPluginInstance> instance; float passDb, stopDb; std::vector<double> nsPerSample; };
+    std::vector<Loaded> loaded;
+    for (const auto& peer : peers())
+    {
+        if (only.isNotEmpty() && only != peer.name)
+            continue;
+        juce::String error;
+        auto instance = load (manager, peer, error);
+        if (instance == nullptr)
+        {
+            std::printf ("%-42s skipped: %s\n", peer.name, error.toRawUTF8());
+            continue;
+        }
+        const float pass = toneGainDb (*instance, 100.0f), stop = toneGainDb (*instance, 10000.0f);
+        loaded.push_back ({ peer, std::move (instance), pass, stop, {} });
+    }
+
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    if (only.isNotEmpty())
+    {
+        if (loaded.empty())
+            return 1;
+        constexpr int countedBlocks = 2000;
+        sorvel_peer_timed_region (*loaded[0].instance, signal, buffer, countedBlocks);
+        std::printf ("counted %d blocks of %d frames x %d channels\n", countedBlocks, blockSize, numChannels);
+        return 0;
+    }
+    if (args.contains ("--list"))
+    {
+        for (auto& l : loaded)
+            std::printf ("%-42s 100 Hz %+6.1f dB, 10 kHz %+6.1f dB\n", l.peer.name, l.passDb, l.stopDb);
+        return 0;
+    }
+
+    // Interleaved runs: every plug-in once per round, so drifts in the machine's speed touch all alike.
+    constexpr int rounds = 15, blocksPerRun = 400;
+    for (auto& l : loaded)
+        sorvel_peer_timed_region (*l.instance, signal, buffer, 100); // warm-up
+    for (int round = 0; round < rounds; ++round)
+        for (auto& l : loaded)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            sorvel_peer_timed_region (*l.instance, signal, buffer, blocksPerRun);
+            const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+            l.nsPerSample.push_back (elapsed.count() / (blocksPerRun * blockSize * numChannels));
+        }
+
+    std::printf ("%-42s %14s %10s %10s\n", "plug-in", "ns/sample/ch", "100 Hz dB", "10 kHz dB");
+    for (auto& l : loaded)
+    {
+        std::sort (l.nsPerSample.begin(), l.nsPerSample.end());
+        std::printf ("%-42s %14.3f %10.1f %10.1f\n", l.peer.name, l.nsPerSample[l.nsPerSample.size() / 2], l.passDb, l.stopDb);
+    }
+    return 0;
+}
