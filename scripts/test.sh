@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs every test through CTest: the main suite, then the AddressSanitizer/UBSan build
-# (engine tests and a bounded fuzzing run of the state reader) and the ThreadSanitizer build (state
-# save/restore against processing and automation). Editor tests need a display; without one they run
-# in Xvfb. SORVEL_QUICK=1 runs the main suite only. Extra arguments go to the main suite's CTest.
+# Builds and runs every test: through CTest the AddressSanitizer/UBSan build (engine, editor and
+# concurrency tests, a bounded fuzzing run of the state reader, the host harness on instrumented
+# bundles), the ThreadSanitizer build (state save/restore against processing and automation) and the
+# main suite; then the Windows module, cross-built and run under wine (windows/test.sh). Editor tests
+# need a display; without one they run in Xvfb. SORVEL_QUICK=1 runs the main suite only. Extra
+# arguments go to the main suite's CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,3 +28,8 @@ if [ "${SORVEL_QUICK:-0}" != 1 ]; then
     run_preset tsan
 fi
 run_preset test "$@"
+
+if [ "${SORVEL_QUICK:-0}" != 1 ]; then
+    echo "=== windows"
+    windows/test.sh
+fi

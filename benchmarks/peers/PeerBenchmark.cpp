@@ -53,7 +53,7 @@ std::vector<Peer> peers()
     };
 }
 
-std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormatManager& manager, const Peer& peer, juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormatManager& manager, const Peer& peer, juce::String& error, bool verbose)
 {
     for (auto* format : manager.getFormats())
     {
@@ -88,6 +88,8 @@ std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormatManager&
                 return {};
             }
             match->setValueNotifyingHost (match->getValueForText (setting.value));
+            if (verbose)
+                std::printf ("  %-12s %-8s -> %s\n", setting.parameter, setting.value, match->getCurrentValueAsText().toRawUTF8());
         }
         instance->prepareToPlay (sampleRate, blockSize);
         return instance;
@@ -153,12 +155,16 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const juce::StringArray args (argv + 1, argc - 1);
     const auto only = args.contains ("--only") ? args[args.indexOf ("--only") + 1] : juce::String();
-
-    // Sorvel's LV2 bundle is found next to the build's VST3, not in any installed copy.
-    setenv ("LV2_PATH", (juce::File (SORVEL_LV2_BUNDLE).getParentDirectory().getFullPathName() + ":/usr/lib/lv2").toRawUTF8(), 1);
+    const bool listing = args.contains ("--list");
 
     juce::AudioPluginFormatManager manager;
     manager.addDefaultFormats();
+    // LV2 plug-ins are known by URI once their folders are scanned: Sorvel's from the build tree (never
+    // an installed copy), the others from the system.
+    for (auto* format : manager.getFormats())
+        if (format->getName() == "LV2")
+            format->searchPathsForPlugins (juce::FileSearchPath (juce::File (SORVEL_LV2_BUNDLE).getParentDirectory().getFullPathName() + ";/usr/lib/lv2"),
+                                           false, false);
 
     Signal signal;
     struct Loaded { Peer peer; std::unique_ptr<juce::AudioPluginInstance> instance; float passDb, stopDb; std::vector<double> nsPerSample; };
@@ -168,7 +174,9 @@ int main (int argc, char** argv)
         if (only.isNotEmpty() && only != peer.name)
             continue;
         juce::String error;
-        auto instance = load (manager, peer, error);
+        if (listing)
+            std::printf ("%s\n", peer.name);
+        auto instance = load (manager, peer, error, listing);
         if (instance == nullptr)
         {
             std::printf ("%-42s skipped: %s\n", peer.name, error.toRawUTF8());
@@ -188,7 +196,7 @@ int main (int argc, char** argv)
         std::printf ("counted %d blocks of %d frames x %d channels\n", countedBlocks, blockSize, numChannels);
         return 0;
     }
-    if (args.contains ("--list"))
+    if (listing)
     {
         for (auto& l : loaded)
             std::printf ("%-42s 100 Hz %+6.1f dB, 10 kHz %+6.1f dB\n", l.peer.name, l.passDb, l.stopDb);

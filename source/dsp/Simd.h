@@ -33,12 +33,12 @@ struct ScalarFloat4
     friend ScalarFloat4 operator* (ScalarFloat4 a, ScalarFloat4 b) noexcept { return { a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3] }; }
     friend ScalarFloat4 operator/ (ScalarFloat4 a, ScalarFloat4 b) noexcept { return { a.v[0] / b.v[0], a.v[1] / b.v[1], a.v[2] / b.v[2], a.v[3] / b.v[3] }; }
 
-    /** Per lane v < limit ? v : limit, so a NaN gives the limit. */
-    friend ScalarFloat4 atMost (ScalarFloat4 v, ScalarFloat4 limit) noexcept
+    /** Per lane value < limit ? value : limit, so a NaN gives the limit. */
+    friend ScalarFloat4 atMost (ScalarFloat4 value, ScalarFloat4 limit) noexcept
     {
         ScalarFloat4 r;
         for (int i = 0; i < 4; ++i)
-            r.v[i] = v.v[i] < limit.v[i] ? v.v[i] : limit.v[i];
+            r.v[i] = value.v[i] < limit.v[i] ? value.v[i] : limit.v[i];
         return r;
     }
 
@@ -78,7 +78,7 @@ struct SseFloat4
     friend SseFloat4 operator* (SseFloat4 a, SseFloat4 b) noexcept { return _mm_mul_ps (a.v, b.v); }
     friend SseFloat4 operator/ (SseFloat4 a, SseFloat4 b) noexcept { return _mm_div_ps (a.v, b.v); }
 
-    friend SseFloat4 atMost (SseFloat4 v, SseFloat4 limit) noexcept { return _mm_min_ps (v.v, limit.v); } // MINPS: v < limit ? v : limit
+    friend SseFloat4 atMost (SseFloat4 value, SseFloat4 limit) noexcept { return _mm_min_ps (value.v, limit.v); } // MINPS: value < limit ? value : limit
 
     static SseFloat4 interleaveLow (SseFloat4 a, SseFloat4 b) noexcept { return _mm_unpacklo_ps (a.v, b.v); }
     static SseFloat4 interleaveHigh (SseFloat4 a, SseFloat4 b) noexcept { return _mm_unpackhi_ps (a.v, b.v); }

@@ -1,0 +1,624 @@
+// A small Windows VST3 host of our own, on nothing but the SDK's interface headers: it loads the built
+// Sorvel.vst3 module the way a Windows host does and checks what the module publishes and does. Runs
+// under wine on the build machine; prints one line per check and "N passed, N failed".
+//
+//   sorvel_vst3_host <module.vst3> <reference folder>
+//
+// The reference folder holds what the Linux build of the same source produces for the same input and
+// settings (input.f32, expected.f32, state.bin), written by sorvel_windows_reference.
+
+// With INIT_CLASS_IID the interface headers define the interface IDs themselves (one file only).
+#define INIT_CLASS_IID
+#include <pluginterfaces/base/funknown.h>
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/vstspeaker.h>
+
+// The SDK's FUID implementation (its printf formats trip GCC's checks on Windows' 32-bit long).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
+#include <pluginterfaces/base/funknown.cpp>
+#pragma GCC diagnostic pop
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+
+using namespace Steinberg;
+
+namespace
+{
+int passed = 0, failed = 0;
+
+void check (bool ok, const std::string& what)
+{
+    std::printf ("%s %s\n", ok ? "PASS" : "FAIL", what.c_str());
+    std::fflush (stdout);
+    (ok ? passed : failed)++;
+}
+
+std::string narrow (const Vst::TChar* s)
+{
+    std::string out;
+    for (; *s != 0; ++s)
+        out += (char) *s;
+    return out;
+}
+
+std::vector<char> readFile (const std::string& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+
+std::vector<float> readFloats (const std::string& path)
+{
+    const auto bytes = readFile (path);
+    std::vector<float> v (bytes.size() / sizeof (float));
+    std::memcpy (v.data(), bytes.data(), v.size() * sizeof (float));
+    return v;
+}
+
+/** Reference counting for the small host-side objects below. */
+#define SORVEL_REFCOUNT                                                     \
+    uint32 PLUGIN_API addRef() override { return ++refCount; }              \
+    uint32 PLUGIN_API release() override                                    \
+    {                                                                       \
+        if (--refCount == 0) { delete this; return 0; }                     \
+        return refCount;                                                    \
+    }                                                                       \
+    uint32 refCount = 1;
+
+template <typename Interface>
+tresult queryOne (Interface* self, const TUID iid, void** obj)
+{
+    if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Interface::iid))
+    {
+        self->addRef();
+        *obj = self;
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+class MemoryStream final : public IBStream
+{
+public:
+    MemoryStream() = default;
+    explicit MemoryStream (std::vector<char> bytes) : data (std::move (bytes)) {}
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return queryOne<IBStream> (this, iid, obj); }
+    SORVEL_REFCOUNT
+
+    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        const auto n = (int32) std::min<size_t> ((size_t) std::max (numBytes, 0), data.size() - position);
+        std::memcpy (buffer, data.data() + position, (size_t) n);
+        position += (size_t) n;
+        if (numBytesRead != nullptr)
+            *numBytesRead = n;
+        return kResultOk;
+    }
+    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
+    {
+        if (position + (size_t) numBytes > data.size())
+            data.resize (position + (size_t) numBytes);
+        std::memcpy (data.data() + position, buffer, (size_t) numBytes);
+        position += (size_t) numBytes;
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+        return kResultOk;
+    }
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+    {
+        const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? (int64) position : (int64) data.size();
+        if (base + pos < 0)
+            return kInvalidArgument;
+        position = (size_t) (base + pos);
+        if (result != nullptr)
+            *result = (int64) position;
+        return kResultOk;
+    }
+    tresult PLUGIN_API tell (int64* pos) override
+    {
+        *pos = (int64) position;
+        return kResultOk;
+    }
+
+    std::vector<char> data;
+    size_t position = 0;
+};
+
+class AttributeList final : public Vst::IAttributeList
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return queryOne<Vst::IAttributeList> (this, iid, obj); }
+    SORVEL_REFCOUNT
+
+    tresult PLUGIN_API setInt (AttrID id, int64 value) override { ints[id] = value; return kResultOk; }
+    tresult PLUGIN_API getInt (AttrID id, int64& value) override
+    {
+        auto it = ints.find (id);
+        if (it == ints.end())
+            return kResultFalse;
+        value = it->second;
+        return kResultOk;
+    }
+    tresult PLUGIN_API setFloat (AttrID id, double value) override { floats[id] = value; return kResultOk; }
+    tresult PLUGIN_API getFloat (AttrID id, double& value) override
+    {
+        auto it = floats.find (id);
+        if (it == floats.end())
+            return kResultFalse;
+        value = it->second;
+        return kResultOk;
+    }
+    tresult PLUGIN_API setString (AttrID, const Vst::TChar*) override { return kResultOk; }
+    tresult PLUGIN_API getString (AttrID, Vst::TChar*, uint32) override { return kResultFalse; }
+    tresult PLUGIN_API setBinary (AttrID id, const void* data, uint32 size) override
+    {
+        binaries[id].assign ((const char*) data, (const char*) data + size);
+        return kResultOk;
+    }
+    tresult PLUGIN_API getBinary (AttrID id, const void*& data, uint32& size) override
+    {
+        auto it = binaries.find (id);
+        if (it == binaries.end())
+            return kResultFalse;
+        data = it->second.data();
+        size = (uint32) it->second.size();
+        return kResultOk;
+    }
+
+    std::map<std::string, int64> ints;
+    std::map<std::string, double> floats;
+    std::map<std::string, std::vector<char>> binaries;
+};
+
+class Message final : public Vst::IMessage
+{
+public:
+    ~Message() { attributes->release(); }
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return queryOne<Vst::IMessage> (this, iid, obj); }
+    SORVEL_REFCOUNT
+
+    FIDString PLUGIN_API getMessageID() override { return id.c_str(); }
+    void PLUGIN_API setMessageID (FIDString newId) override { id = newId != nullptr ? newId : ""; }
+    Vst::IAttributeList* PLUGIN_API getAttributes() override { return attributes; }
+
+    std::string id;
+    AttributeList* attributes = new AttributeList();
+};
+
+class HostApplication final : public Vst::IHostApplication
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return queryOne<Vst::IHostApplication> (this, iid, obj); }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    tresult PLUGIN_API getName (Vst::String128 name) override
+    {
+        const char* text = "Sorvel test host";
+        int i = 0;
+        for (; text[i] != 0; ++i)
+            name[i] = (Vst::TChar) text[i];
+        name[i] = 0;
+        return kResultOk;
+    }
+    tresult PLUGIN_API createInstance (TUID cid, TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (cid, Vst::IMessage::iid) && FUnknownPrivate::iidEqual (iid, Vst::IMessage::iid))
+        {
+            *obj = static_cast<Vst::IMessage*> (new Message());
+            return kResultOk;
+        }
+        if (FUnknownPrivate::iidEqual (cid, Vst::IAttributeList::iid) && FUnknownPrivate::iidEqual (iid, Vst::IAttributeList::iid))
+        {
+            *obj = static_cast<Vst::IAttributeList*> (new AttributeList());
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kResultFalse;
+    }
+};
+
+class ComponentHandler final : public Vst::IComponentHandler
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return queryOne<Vst::IComponentHandler> (this, iid, obj); }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
+};
+
+/** One parameter's points for one block. */
+class ParamValueQueue final : public Vst::IParamValueQueue
+{
+public:
+    ParamValueQueue (Vst::ParamID p, Vst::ParamValue v) : id (p), value (v) {}
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return queryOne<Vst::IParamValueQueue> (this, iid, obj); }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return 1; }
+    tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& v) override
+    {
+        if (index != 0)
+            return kResultFalse;
+        sampleOffset = 0;
+        v = value;
+        return kResultOk;
+    }
+    tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kResultFalse; }
+
+    Vst::ParamID id;
+    Vst::ParamValue value;
+};
+
+class ParameterChanges final : public Vst::IParameterChanges
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return queryOne<Vst::IParameterChanges> (this, iid, obj); }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    int32 PLUGIN_API getParameterCount() override { return (int32) queues.size(); }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+    {
+        return index >= 0 && index < (int32) queues.size() ? &queues[(size_t) index] : nullptr;
+    }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
+
+    std::vector<ParamValueQueue> queues;
+};
+
+template <typename T>
+T* queryFrom (FUnknown* object)
+{
+    void* result = nullptr;
+    if (object == nullptr || object->queryInterface (T::iid, &result) != kResultOk)
+        return nullptr;
+    return static_cast<T*> (result);
+}
+
+std::string toString (const TUID id)
+{
+    char text[40];
+    FUID::fromTUID (id).toString (text);
+    return text;
+}
+
+constexpr uint32 fourCC (const char* c)
+{
+    return ((uint32) (unsigned char) c[0] << 24) | ((uint32) (unsigned char) c[1] << 16) | ((uint32) (unsigned char) c[2] << 8)
+           | (uint32) (unsigned char) c[3];
+}
+
+/** The plug-in's four parameters: VST3 IDs are JUCE's 31-bit hash of each string ID. */
+struct ExpectedParameter { const char* title; const char* stringId; double defaultValue; const char* atZero; const char* atOne; const char* atDefault; };
+const ExpectedParameter expectedParameters[] = {
+    { "Cutoff", "cutoff", 0.404752, "20 Hz", "20.0 kHz", "1.00 kHz" },
+    { "Resonance", "resonance", 0.449438, "5.00", "0.51", "1.00" },
+    { "Mix", "wetDry", 1.0, "0%", "100%", "100%" },
+    { "Output", "output", 0.5, "-inf dB", "0.0 dB", "-6.0 dB" },
+};
+
+Vst::ParamID juceParamId (const char* stringId)
+{
+    // juce::String::hashCode: hash = 31 * hash + character, over the UTF-32 characters.
+    int hash = 0;
+    for (const char* c = stringId; *c != 0; ++c)
+        hash = (int) (31u * (unsigned) hash + (unsigned) (unsigned char) *c);
+    return (Vst::ParamID) (hash & 0x7fffffff);
+}
+
+LRESULT CALLBACK windowProc (HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW (h, m, w, l); }
+
+void pumpMessages (int milliseconds)
+{
+    const auto end = GetTickCount() + (DWORD) milliseconds;
+    while (GetTickCount() < end)
+    {
+        MSG msg;
+        while (PeekMessageW (&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage (&msg);
+            DispatchMessageW (&msg);
+        }
+        Sleep (10);
+    }
+}
+
+/** The plug-in's own state inside the component's stream: JUCE appends a private trailer
+    (int64 0, private data, int64 its size, "JUCEPrivateData"). */
+std::vector<char> ownState (const std::vector<char>& stream)
+{
+    const std::string magic = "JUCEPrivateData";
+    if (stream.size() < magic.size() + 16 || std::string (stream.end() - (long) magic.size(), stream.end()) != magic)
+        return {};
+    int64 privateSize = 0;
+    std::memcpy (&privateSize, stream.data() + stream.size() - magic.size() - 8, 8);
+    const auto own = (int64) stream.size() - (int64) magic.size() - 16 - privateSize;
+    return own > 0 ? std::vector<char> (stream.begin(), stream.begin() + own) : std::vector<char>();
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::printf ("usage: %s <Sorvel.vst3 module> <reference folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string referenceFolder = argv[2];
+
+    // Module and exports
+    HMODULE module = LoadLibraryA (argv[1]);
+    check (module != nullptr, "the module loads");
+    if (module == nullptr)
+        return 1;
+    using InitFn = bool (PLUGIN_API*)();
+    auto initDll = (InitFn) (void*) GetProcAddress (module, "InitDll");
+    auto exitDll = (InitFn) (void*) GetProcAddress (module, "ExitDll");
+    auto getFactory = (GetFactoryProc) (void*) GetProcAddress (module, "GetPluginFactory");
+    check (initDll != nullptr && exitDll != nullptr && getFactory != nullptr, "exports GetPluginFactory, InitDll and ExitDll");
+    if (initDll == nullptr || exitDll == nullptr || getFactory == nullptr)
+        return 1;
+    check (initDll(), "InitDll succeeds");
+
+    // Factory
+    IPluginFactory* factory = getFactory();
+    check (factory != nullptr, "GetPluginFactory returns a factory");
+    PFactoryInfo factoryInfo {};
+    factory->getFactoryInfo (&factoryInfo);
+    check (std::string (factoryInfo.vendor) == "quillane", std::string ("factory vendor \"quillane\" (") + factoryInfo.vendor + ")");
+    check (factoryInfo.flags == PFactoryInfo::kUnicode, "factory flags 16 (Unicode): " + std::to_string (factoryInfo.flags));
+    check (std::string (factoryInfo.url).find ("quillane") != std::string::npos && std::string (factoryInfo.email).find ('@') != std::string::npos,
+           std::string ("factory web address and e-mail: ") + factoryInfo.url + ", " + factoryInfo.email);
+    check (factory->countClasses() == 2, "two classes: " + std::to_string (factory->countClasses()));
+
+    const FUID processorId (0xABCDEF01, 0x9182FAEB, fourCC ("Qlan"), fourCC ("Srvl"));
+    const FUID controllerId (0xABCDEF01, 0x1234ABCD, fourCC ("Qlan"), fourCC ("Srvl"));
+    auto* factory2 = queryFrom<IPluginFactory2> (factory);
+    check (factory2 != nullptr, "the factory is an IPluginFactory2");
+    struct ExpectedClass { const char* category; const FUID* id; };
+    const ExpectedClass classes[] = { { kVstAudioEffectClass, &processorId }, { kVstComponentControllerClass, &controllerId } };
+    for (int32 i = 0; factory2 != nullptr && i < 2; ++i)
+    {
+        PClassInfo2 info {};
+        factory2->getClassInfo2 (i, &info);
+        const std::string label = std::string ("class ") + std::to_string (i) + " (" + info.category + "): ";
+        check (std::string (info.category) == classes[i].category, label + "category " + classes[i].category);
+        check (FUID::fromTUID (info.cid) == *classes[i].id, label + "class ID " + toString (info.cid));
+        check (std::string (info.name) == "Sorvel" && std::string (info.vendor) == "quillane" && std::string (info.version) == "1.1.0",
+               label + "name, vendor and version: " + info.name + ", " + info.vendor + ", " + info.version);
+        check (std::string (info.subCategories) == "Fx|Filter", label + "sub-categories " + info.subCategories);
+        check (info.cardinality == PClassInfo::kManyInstances && info.classFlags == 0,
+               label + "cardinality many instances, flags 0");
+        check (std::string (info.sdkVersion).rfind ("VST 3.", 0) == 0, label + "SDK version " + info.sdkVersion);
+    }
+    if (factory2 != nullptr)
+        factory2->release();
+
+    // Component and controller, connected
+    HostApplication host;
+    Vst::IComponent* component = nullptr;
+    factory->createInstance (processorId, Vst::IComponent::iid, (void**) &component);
+    check (component != nullptr, "the processor component is created");
+    if (component == nullptr)
+        return 1;
+    check (component->initialize (&host) == kResultOk, "the component initialises");
+    TUID controllerClass {};
+    component->getControllerClassId (controllerClass);
+    check (FUID::fromTUID (controllerClass) == controllerId, "the component names the controller class");
+    Vst::IEditController* controller = nullptr;
+    factory->createInstance (controllerClass, Vst::IEditController::iid, (void**) &controller);
+    check (controller != nullptr && controller->initialize (&host) == kResultOk, "the controller is created and initialises");
+    if (controller == nullptr)
+        return 1;
+    ComponentHandler handler;
+    controller->setComponentHandler (&handler);
+    auto* componentPoint = queryFrom<Vst::IConnectionPoint> (component);
+    auto* controllerPoint = queryFrom<Vst::IConnectionPoint> (controller);
+    check (componentPoint != nullptr && controllerPoint != nullptr && componentPoint->connect (controllerPoint) == kResultOk
+               && controllerPoint->connect (componentPoint) == kResultOk,
+           "component and controller connect");
+
+    // Buses
+    auto* processor = queryFrom<Vst::IAudioProcessor> (component);
+    check (processor != nullptr, "the component is an IAudioProcessor");
+    if (processor == nullptr)
+        return 1;
+    struct Layout { const char* name; Vst::SpeakerArrangement in, out; bool accepted; };
+    const Layout layouts[] = {
+        { "mono to stereo", Vst::SpeakerArr::kMono, Vst::SpeakerArr::kStereo, false },
+        { "stereo to mono", Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kMono, false },
+        { "5.1 to 5.1", Vst::SpeakerArr::k51, Vst::SpeakerArr::k51, false },
+        { "mono to mono", Vst::SpeakerArr::kMono, Vst::SpeakerArr::kMono, true },
+        { "stereo to stereo", Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo, true },
+    };
+    for (auto layout : layouts)
+    {
+        const bool accepted = processor->setBusArrangements (&layout.in, 1, &layout.out, 1) == kResultTrue;
+        check (accepted == layout.accepted, std::string (layout.name) + (layout.accepted ? " accepted" : " refused"));
+    }
+
+    // Parameters, as the host sees them
+    std::map<std::string, Vst::ParamID> ids;
+    const int32 count = controller->getParameterCount();
+    check (count >= 4, "at least four parameters: " + std::to_string (count));
+    for (int32 i = 0; i < 4 && i < count; ++i)
+    {
+        const auto& expected = expectedParameters[i];
+        Vst::ParameterInfo info {};
+        controller->getParameterInfo (i, info);
+        ids[expected.stringId] = info.id;
+        const std::string label = std::string ("parameter ") + std::to_string (i) + " " + narrow (info.title) + ": ";
+        check (narrow (info.title) == expected.title, label + "title " + expected.title);
+        check (info.id == juceParamId (expected.stringId), label + "ID " + std::to_string (info.id));
+        check ((info.flags & Vst::ParameterInfo::kCanAutomate) != 0 && info.stepCount == 0, label + "automatable and continuous");
+        check (std::abs (info.defaultNormalizedValue - expected.defaultValue) < 1.0e-5, label + "default " + std::to_string (info.defaultNormalizedValue));
+        Vst::String128 text {};
+        controller->getParamStringByValue (info.id, 0.0, text);
+        const auto atZero = narrow (text);
+        controller->getParamStringByValue (info.id, 1.0, text);
+        const auto atOne = narrow (text);
+        controller->getParamStringByValue (info.id, info.defaultNormalizedValue, text);
+        const auto atDefault = narrow (text);
+        check (atZero == expected.atZero && atOne == expected.atOne && atDefault == expected.atDefault,
+               label + "shows " + atZero + " / " + atDefault + " / " + atOne);
+    }
+    {
+        Vst::TChar typed[] = { '2', '.', '5', 'k', 0 };
+        Vst::ParamValue value = -1.0;
+        controller->getParamValueByString (ids["cutoff"], typed, value);
+        Vst::String128 text {};
+        controller->getParamStringByValue (ids["cutoff"], value, text);
+        check (narrow (text) == "2.50 kHz", "typing 2.5k into the cutoff reads back " + narrow (text));
+    }
+
+    // Audio at 48 kHz in 512-sample blocks, with the parameters sent through the parameter queue.
+    const auto input = readFloats (referenceFolder + "/input.f32");
+    const auto expected = readFloats (referenceFolder + "/expected.f32");
+    constexpr int blockSize = 512;
+    const int numFrames = (int) input.size() / 2;
+    check (numFrames > 0 && expected.size() == input.size(), "reference audio from the Linux build is there");
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, 48000.0 };
+    check (processor->setupProcessing (setup) == kResultOk, "setupProcessing at 48 kHz, 512 samples");
+    check (component->setActive (true) == kResultOk, "setActive");
+    processor->setProcessing (true);
+
+    std::vector<float> output (input.size());
+    float maxError = 0.0f;
+    bool finite = true;
+    for (int start = 0; start + blockSize <= numFrames; start += blockSize)
+    {
+        std::vector<float> left (input.begin() + start, input.begin() + start + blockSize);
+        std::vector<float> right (input.begin() + numFrames + start, input.begin() + numFrames + start + blockSize);
+        float* inPointers[2] = { left.data(), right.data() };
+        std::vector<float> outLeft (blockSize), outRight (blockSize);
+        float* outPointers[2] = { outLeft.data(), outRight.data() };
+        Vst::AudioBusBuffers inBus {}, outBus {};
+        inBus.numChannels = outBus.numChannels = 2;
+        inBus.channelBuffers32 = inPointers;
+        outBus.channelBuffers32 = outPointers;
+
+        ParameterChanges changes;
+        const int block = start / blockSize;
+        if (block == 0)
+            changes.queues = { { ids["cutoff"], 0.5 }, { ids["resonance"], 0.25 }, { ids["wetDry"], 0.75 }, { ids["output"], 0.5 } };
+        else if (block == 20)
+            changes.queues = { { ids["cutoff"], 0.25 } };
+
+        Vst::ProcessData data {};
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = blockSize;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+        data.inputParameterChanges = &changes;
+        processor->process (data);
+
+        for (int i = 0; i < blockSize; ++i)
+            for (int c = 0; c < 2; ++c)
+            {
+                const float out = c == 0 ? outLeft[(size_t) i] : outRight[(size_t) i];
+                const float want = expected[(size_t) (c * numFrames + start + i)];
+                finite = finite && std::isfinite (out);
+                maxError = std::max (maxError, std::abs (out - want));
+            }
+    }
+    check (finite, "the output is finite");
+    char errorText[64];
+    std::snprintf (errorText, sizeof errorText, "%.3g", (double) maxError);
+    // The Windows C runtime's sinf and cosf may round differently from glibc's; everything else is the
+    // same arithmetic, so the outputs agree to float rounding (a parameter change that did not arrive
+    // would differ by far more: the cutoff halves after block 20).
+    check (maxError < 1.0e-4f, std::string ("the output matches the Linux build's within float rounding (largest difference ") + errorText + ")");
+
+    // State through the component, compared with the Linux build's own bytes.
+    MemoryStream saved;
+    check (component->getState (&saved) == kResultOk, "getState");
+    const auto reference = readFile (referenceFolder + "/state.bin");
+    check (! reference.empty() && ownState (saved.data) == reference,
+           "the saved state holds the same bytes as the Linux build's (" + std::to_string (reference.size()) + " bytes)");
+
+    Vst::IComponent* second = nullptr;
+    factory->createInstance (processorId, Vst::IComponent::iid, (void**) &second);
+    if (second != nullptr)
+    {
+        second->initialize (&host);
+        MemoryStream restore (saved.data);
+        check (second->setState (&restore) == kResultOk, "setState on a fresh component");
+        MemoryStream again;
+        second->getState (&again);
+        check (again.data == saved.data, "the restored component saves the same bytes");
+        MemoryStream forController (saved.data);
+        check (controller->setComponentState (&forController) == kResultOk, "the controller takes the component state");
+        check (std::abs (controller->getParamNormalized (ids["wetDry"]) - 0.75) < 1.0e-6, "the controller shows the restored mix");
+        second->terminate();
+        second->release();
+    }
+
+    // Editor
+    IPlugView* view = controller->createView (Vst::ViewType::kEditor);
+    check (view != nullptr, "the controller creates an editor view");
+    if (view != nullptr)
+    {
+        check (view->isPlatformTypeSupported (kPlatformTypeHWND) == kResultTrue, "the view supports HWND");
+        ViewRect size {};
+        view->getSize (&size);
+        check (size.getWidth() == 440 && size.getHeight() == 560,
+               "the view is 440 x 560: " + std::to_string (size.getWidth()) + " x " + std::to_string (size.getHeight()));
+        WNDCLASSW windowClass {};
+        windowClass.lpfnWndProc = windowProc;
+        windowClass.hInstance = GetModuleHandleW (nullptr);
+        windowClass.lpszClassName = L"SorvelTestHost";
+        RegisterClassW (&windowClass);
+        HWND window = CreateWindowExW (0, L"SorvelTestHost", L"Sorvel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                       size.getWidth() + 20, size.getHeight() + 40, nullptr, nullptr, windowClass.hInstance, nullptr);
+        check (window != nullptr, "a host window is created");
+        check (view->attached (window, kPlatformTypeHWND) == kResultOk, "the view attaches to the window");
+        pumpMessages (1000);
+        check (view->removed() == kResultOk, "the view is removed");
+        view->release();
+        DestroyWindow (window);
+        pumpMessages (100);
+    }
+
+    processor->setProcessing (false);
+    component->setActive (false);
+    componentPoint->disconnect (controllerPoint);
+    controllerPoint->disconnect (componentPoint);
+    componentPoint->release();
+    controllerPoint->release();
+    processor->release();
+    controller->terminate();
+    controller->release();
+    component->terminate();
+    component->release();
+    factory->release();
+    check (exitDll(), "ExitDll succeeds");
+
+    std::printf ("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The Windows x64 VST3, built from this source with Debian's mingw-w64 and proven under wine:
+#   1. builds build/windows-cross/.../Sorvel.vst3/Contents/x86_64-win/Sorvel.vst3 (Release),
+#   2. checks the DLL's exports and imports,
+#   3. runs our Windows VST3 host (windows/host) on it under wine, against what the Linux build of the
+#      same source produces (windows/reference).
+# Installs what it needs on Debian 12. Runs in Xvfb when there is no display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(mingw-w64 wine64 libz-mingw-w64-dev dpkg-dev)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing Debian packages: ${missing[*]}"
+    sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+export CCACHE_BASEDIR="$PWD"
+
+windows/build-deps.sh build/windows-deps
+cmake --preset windows-cross >/dev/null
+cmake --build --preset windows-cross
+module=build/windows-cross/Sorvel_artefacts/Release/VST3/Sorvel.vst3/Contents/x86_64-win/Sorvel.vst3
+host=build/windows-cross/windows/host/sorvel_vst3_host.exe
+
+# What the Linux build produces for the same input and settings.
+[ -d build/test ] || cmake --preset test >/dev/null
+cmake --build --preset test --target sorvel_windows_reference >/dev/null
+reference=build/windows-reference
+build/test/windows/reference/sorvel_windows_reference "$reference"
+
+passed=0 failed=0
+check() { # description, then a command that must succeed
+    local what=$1; shift
+    if "$@"; then echo "PASS $what"; passed=$((passed + 1)); else echo "FAIL $what"; failed=$((failed + 1)); fi
+}
+
+echo "== the DLL ($(stat -c %s "$module") bytes)"
+dump=$(x86_64-w64-mingw32-objdump -p "$module")
+exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ { table = 1; next } table && NF == 0 { exit } table { print $NF }' <<<"$dump" | sort | tr '\n' ' ')
+imports=$(awk '/DLL Name:/ { print toupper($3) }' <<<"$dump" | sort -u | tr '\n' ' ')
+echo "exports: $exports"
+echo "imports: $imports"
+check "exports exactly GetPluginFactory, InitDll and ExitDll" test "$exports" = "ExitDll GetPluginFactory InitDll "
+# Windows' own DLLs only: no compiler runtime (libstdc++, libgcc, libwinpthread) travels with the module.
+system_dlls='^(KERNEL32|USER32|GDI32|ADVAPI32|SHELL32|OLE32|OLEAUT32|COMDLG32|COMCTL32|WINMM|WS2_32|IMM32|VERSION|SHLWAPI|WININET|DWMAPI|UXTHEME|MSVCRT|IPHLPAPI|RPCRT4|CRYPT32|OPENGL32|SETUPAPI|BCRYPT|D2D1|DWRITE|DXGI|D3D11|API-MS-WIN-[A-Z0-9-]+)\.DLL$'
+foreign=$(tr ' ' '\n' <<<"$imports" | grep -v '^$' | grep -Ev "$system_dlls" || true)
+check "imports Windows system DLLs only${foreign:+ (also: $foreign)}" test -z "$foreign"
+
+echo "== our VST3 host under wine"
+export module host reference WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+WINEPREFIX=$(mktemp -d /tmp/sorvel-wine.XXXXXX)
+run_host() {
+    wine "$host" "Z:$(realpath "$module")" "Z:$(realpath "$reference")" | tee "$WINEPREFIX/host.log"
+    wineserver -w || true
+}
+if [ -n "${DISPLAY:-}" ]; then run_host; else xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$(declare -f run_host); run_host"; fi || true
+host_summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$WINEPREFIX/host.log" || echo "no summary")
+check "the host's checks ($host_summary)" grep -qE '^[0-9]+ passed, 0 failed$' "$WINEPREFIX/host.log"
+rm -rf "$WINEPREFIX"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
