@@ -47,7 +47,7 @@ echo "exports: $exports"
 echo "imports: $imports"
 check "exports exactly GetPluginFactory, InitDll and ExitDll" test "$exports" = "ExitDll GetPluginFactory InitDll "
 # Windows' own DLLs only: no compiler runtime (libstdc++, libgcc, libwinpthread) travels with the module.
-system_dlls='^(KERNEL32|USER32|GDI32|ADVAPI32|SHELL32|OLE32|OLEAUT32|COMDLG32|COMCTL32|WINMM|WS2_32|IMM32|VERSION|SHLWAPI|WININET|DWMAPI|UXTHEME|MSVCRT|IPHLPAPI|RPCRT4|CRYPT32|OPENGL32|SETUPAPI|BCRYPT|D2D1|DWRITE|DXGI|D3D11|API-MS-WIN-[A-Z0-9-]+)\.DLL$'
+system_dlls='^(KERNEL32|USER32|GDI32|ADVAPI32|SHELL32|OLE32|OLEAUT32|COMDLG32|COMCTL32|WINMM|WS2_32|WSOCK32|IMM32|VERSION|SHLWAPI|WININET|DWMAPI|UXTHEME|MSVCRT|IPHLPAPI|RPCRT4|CRYPT32|OPENGL32|SETUPAPI|BCRYPT|D2D1|DWRITE|DXGI|D3D11|API-MS-WIN-[A-Z0-9-]+)\.DLL$'
 foreign=$(tr ' ' '\n' <<<"$imports" | grep -v '^$' | grep -Ev "$system_dlls" || true)
 check "imports Windows system DLLs only${foreign:+ (also: $foreign)}" test -z "$foreign"
 
@@ -55,7 +55,7 @@ echo "== our VST3 host under wine"
 export module host reference WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 WINEPREFIX=$(mktemp -d /tmp/sorvel-wine.XXXXXX)
 run_host() {
-    wine "$host" "Z:$(realpath "$module")" "Z:$(realpath "$reference")" | tee "$WINEPREFIX/host.log"
+    wine "$host" "Z:$(realpath "$module")" "Z:$(realpath "$reference")" | tr -d '\r' | tee "$WINEPREFIX/host.log"
     wineserver -w || true
 }
 if [ -n "${DISPLAY:-}" ]; then run_host; else xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$(declare -f run_host); run_host"; fi || true

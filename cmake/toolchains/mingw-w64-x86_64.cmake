@@ -15,4 +15,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
 foreach(kind SHARED MODULE EXE)
     set(CMAKE_${kind}_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+    set(CMAKE_${kind}_LINKER_FLAGS_RELEASE_INIT "-s") # no symbols in the shipped module
 endforeach()

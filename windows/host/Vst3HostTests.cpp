@@ -503,11 +503,15 @@ int main (int argc, char** argv)
     check (numFrames > 0 && expected.size() == input.size(), "reference audio from the Linux build is there");
     Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, 48000.0 };
     check (processor->setupProcessing (setup) == kResultOk, "setupProcessing at 48 kHz, 512 samples");
+    check (component->activateBus (Vst::kAudio, Vst::kInput, 0, true) == kResultOk
+               && component->activateBus (Vst::kAudio, Vst::kOutput, 0, true) == kResultOk,
+           "the main input and output buses activate");
     check (component->setActive (true) == kResultOk, "setActive");
     processor->setProcessing (true);
 
     std::vector<float> output (input.size());
     float maxError = 0.0f;
+    int firstDifference = -1;
     bool finite = true;
     for (int start = 0; start + blockSize <= numFrames; start += blockSize)
     {
@@ -545,6 +549,11 @@ int main (int argc, char** argv)
                 const float want = expected[(size_t) (c * numFrames + start + i)];
                 finite = finite && std::isfinite (out);
                 maxError = std::max (maxError, std::abs (out - want));
+                if (firstDifference < 0 && std::abs (out - want) > 1.0e-5f)
+                {
+                    firstDifference = start + i;
+                    std::printf ("     first difference at frame %d, channel %d: %.9g, Linux %.9g\n", start + i, c, (double) out, (double) want);
+                }
             }
     }
     check (finite, "the output is finite");
@@ -553,7 +562,7 @@ int main (int argc, char** argv)
     // The Windows C runtime's sinf and cosf may round differently from glibc's; everything else is the
     // same arithmetic, so the outputs agree to float rounding (a parameter change that did not arrive
     // would differ by far more: the cutoff halves after block 20).
-    check (maxError < 1.0e-4f, std::string ("the output matches the Linux build's within float rounding (largest difference ") + errorText + ")");
+    check (maxError < 1.0e-5f, std::string ("the output matches the Linux build's within float rounding (largest difference ") + errorText + ")");
 
     // State through the component, compared with the Linux build's own bytes.
     MemoryStream saved;
@@ -573,7 +582,10 @@ int main (int argc, char** argv)
         second->getState (&again);
         check (again.data == saved.data, "the restored component saves the same bytes");
         MemoryStream forController (saved.data);
-        check (controller->setComponentState (&forController) == kResultOk, "the controller takes the component state");
+        // JUCE's controller takes the values from its connected component, then returns what the SDK's
+        // base class returns.
+        const auto result = controller->setComponentState (&forController);
+        check (result == kResultOk || result == kNotImplemented, "the controller takes the component state");
         check (std::abs (controller->getParamNormalized (ids["wetDry"]) - 0.75) < 1.0e-6, "the controller shows the restored mix");
         second->terminate();
         second->release();
