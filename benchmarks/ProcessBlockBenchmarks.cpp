@@ -51,7 +51,7 @@ void sizes (benchmark::internal::Benchmark* b) { b->Arg (32)->Arg (512)->Arg (40
 
 /** One processBlock call, kept out of line so that callgrind can count exactly this
     (--toggle-collect=sorvel_counted_block). */
-extern "C" __attribute__ ((noinline)) void sorvel_counted_block (LowPassAudioProcessor& p, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+extern "C" __attribute__ ((noinline, noclone)) void sorvel_counted_block (LowPassAudioProcessor& p, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     p.processBlock (buffer, midi);
 }

@@ -30,7 +30,7 @@ instructions() { # callgrind total of the counted region in $1, divided by $2 sa
     awk -v n="$2" '/^(summary|totals):/ { printf "%.1f", $2 / n; exit }' "$1"
 }
 
-echo "== Sorvel processBlock alone, 2000 blocks of 512 samples at 48 kHz"
+echo "== Sorvel processBlock alone, 2000 blocks of 512 samples at 48 kHz (callgrind)"
 for case in "stereo constant" "stereo ramping" "mono constant" "mono ramping"; do
     set -- $case
     valgrind --tool=callgrind --collect-atstart=no --toggle-collect=sorvel_counted_block \
@@ -39,28 +39,25 @@ for case in "stereo constant" "stereo ramping" "mono constant" "mono ramping"; d
     printf "%-16s %6s instructions per sample per channel\n" "$case" "$(instructions "$work/block.out" $((2000 * 512 * channels)))"
 done
 
-echo "== Through the host: each plug-in as a low-pass near 1 kHz, stereo noise, 512-sample blocks at 48 kHz"
-"$host" > "$work/wall.txt"
-grep -v "^plug-in" "$work/wall.txt" | grep "skipped" || true
+echo
+echo "== Through one host: each plug-in a low-pass near 1 kHz, stereo noise, 512-sample blocks at 48 kHz"
+"$host" 2>/dev/null > "$work/wall.tsv"
 
 declare -A counted
-while IFS= read -r name; do
+while IFS=$'\t' read -r name _; do
     valgrind --tool=callgrind --collect-atstart=no --toggle-collect=sorvel_peer_timed_region \
         --callgrind-out-file="$work/peer.out" "$host" --only "$name" >/dev/null 2>&1 || continue
     counted["$name"]=$(instructions "$work/peer.out" $((2000 * 512 * 2)))
-done < <(awk 'NR > 1 && !/skipped/ { sub(/ +[-0-9.]+ +[-0-9.+]+ +[-0-9.+]+$/, ""); print }' "$work/wall.txt")
+done < "$work/wall.tsv"
 
-reference_ns=$(awk '/^Sorvel \(LV2\)/ { print $(NF-2) }' "$work/wall.txt")
+reference_ns=$(awk -F'\t' '$1 == "Sorvel (LV2)" { print $2 }' "$work/wall.tsv")
 reference_ir=${counted["Sorvel (LV2)"]:-0}
-printf "\n%-42s %12s %8s %14s %8s %18s\n" "plug-in" "instr/smp/ch" "x Sorvel" "ns/sample/ch" "x Sorvel" "100 Hz / 10 kHz dB"
-awk 'NR > 1 && !/skipped/' "$work/wall.txt" | while IFS= read -r line; do
-    name=$(sed -E 's/ +[-0-9.]+ +[-0-9.+]+ +[-0-9.+]+$//' <<<"$line")
-    read -r ns pass stop <<<"$(awk '{ print $(NF-2), $(NF-1), $NF }' <<<"$line")"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2f", a / b; else print "-" }'; }
+printf "%-42s %13s %9s %13s %9s %19s\n" "plug-in" "instr/smp/ch" "x Sorvel" "ns/smp/ch" "x Sorvel" "100 Hz / 10 kHz dB"
+while IFS=$'\t' read -r name ns pass stop; do
     ir=${counted["$name"]:-n/a}
-    printf "%-42s %12s %8s %14s %8s %9s / %6s\n" "$name" "$ir" \
-        "$(awk -v a="$ir" -v b="$reference_ir" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2f", a / b; else print "-" }')" \
-        "$ns" "$(awk -v a="$ns" -v b="$reference_ns" 'BEGIN { printf "%.2f", a / b }')" "$pass" "$stop"
-done
+    printf "%-42s %13s %9s %13s %9s %9s / %7s\n" "$name" "$ir" "$(ratio "$ir" "$reference_ir")" "$ns" "$(ratio "$ns" "$reference_ns")" "$pass" "$stop"
+done < "$work/wall.tsv"
 echo
 echo "Instruction counts repeat exactly for the same build; wall times vary with the machine and its load."
 rm -rf "$work"

@@ -2,7 +2,7 @@
 // VST3 hosting): each is set to a low-pass near 1 kHz with moderate resonance through its own
 // parameters, fed the same stereo noise in 512-sample blocks at 48 kHz, and timed in interleaved runs.
 //
-//   sorvel_peer_benchmark                 wall time table (median of interleaved runs)
+//   sorvel_peer_benchmark                 wall times, tab-separated (median of interleaved runs)
 //   sorvel_peer_benchmark --only NAME     one plug-in's timed region once, for callgrind
 //                                         (--toggle-collect=sorvel_peer_timed_region)
 //   sorvel_peer_benchmark --list          the plug-ins and whether they load
@@ -23,7 +23,7 @@ constexpr int numChannels = 2;
 struct Setting
 {
     const char* parameter; // an LV2 port symbol, or a parameter name
-    const char* value;     // in the port's or parameter's own units, as its host field takes text
+    const char* value;     // as its host field takes text: the port's own units, or an enumeration's label
 };
 
 struct Peer
@@ -40,11 +40,11 @@ std::vector<Peer> peers()
         { "Sorvel (LV2)", "LV2", "https://quillane.audio/plugins/sorvel", { { "cutoff", "1000" }, { "resonance", "0.35" } } },
         { "Sorvel (VST3)", "VST3", SORVEL_VST3_BUNDLE, { { "Cutoff", "1000" }, { "Resonance", "1.43" } } },
         { "LSP Parametric EQ x16, one low-pass band", "LV2", "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo",
-          { { "ft_0", "4" }, { "f_0", "1000" }, { "q_0", "1.4" }, { "fft", "0" } } },
+          { { "ft_0", "Lo-pass" }, { "f_0", "1000" }, { "q_0", "1.4" }, { "fft", "Off" } } },
         { "MDA RezFilter", "LV2", "http://drobilla.net/plugins/mda/RezFilter",
           { { "freq", "0.45" }, { "res", "0.5" }, { "env_vcf", "0.5" }, { "lfo_vcf", "0.5" } } },
         { "EQ10Q EQ1Q, 2nd-order low-pass", "LV2", "http://eq10q.sourceforge.net/eq/eq1qs",
-          { { "filter1_type", "6" }, { "filter1_freq", "1000" }, { "filter1_q", "1.4" }, { "filter1_enable", "1" } } },
+          { { "filter1_type", "2" }, { "filter1_freq", "1000" }, { "filter1_q", "1.4" }, { "filter1_enable", "1" } } },
         { "Calf Filter, 12 dB/oct low-pass", "LV2", "http://calf.sourceforge.net/plugins/Filter",
           { { "mode", "0" }, { "freq", "1000" }, { "res", "1.4" } } },
         { "x42 fil4, low-pass only", "LV2", "http://gareus.org/oss/lv2/fil4#stereo",
@@ -72,6 +72,9 @@ std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormatManager&
 
         const auto stereo = juce::AudioChannelSet::stereo();
         instance->setBusesLayout ({ { stereo }, { stereo } });
+        // Settings after preparing: JUCE 7.0.5's LV2 hosting starts the plug-in afresh there, with the
+        // ports at their defaults.
+        instance->prepareToPlay (sampleRate, blockSize);
         for (const auto& setting : peer.settings)
         {
             juce::AudioProcessorParameter* match = nullptr;
@@ -91,7 +94,6 @@ std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormatManager&
             if (verbose)
                 std::printf ("  %-12s %-8s -> %s\n", setting.parameter, setting.value, match->getCurrentValueAsText().toRawUTF8());
         }
-        instance->prepareToPlay (sampleRate, blockSize);
         return instance;
     }
     error = "format not available";
@@ -137,7 +139,7 @@ float toneGainDb (juce::AudioPluginInstance& p, float frequency)
 } // namespace
 
 /** The region callgrind counts: nothing but the plug-in's processing and the copy of its input. */
-extern "C" __attribute__ ((noinline)) void sorvel_peer_timed_region (juce::AudioPluginInstance& p, const Signal& signal,
+extern "C" __attribute__ ((noinline, noclone)) void sorvel_peer_timed_region (juce::AudioPluginInstance& p, const Signal& signal,
                                                                      juce::AudioBuffer<float>& buffer, int numBlocks)
 {
     juce::MidiBuffer midi;
@@ -159,11 +161,11 @@ int main (int argc, char** argv)
 
     juce::AudioPluginFormatManager manager;
     manager.addDefaultFormats();
-    // LV2 plug-ins are known by URI once their folders are scanned: Sorvel's from the build tree (never
-    // an installed copy), the others from the system.
+    // LV2 plug-ins are known by URI once their folders are scanned: the system's are by default, Sorvel's
+    // comes from the build tree (the benchmark runs with a HOME of its own, so no installed copy).
     for (auto* format : manager.getFormats())
         if (format->getName() == "LV2")
-            format->searchPathsForPlugins (juce::FileSearchPath (juce::File (SORVEL_LV2_BUNDLE).getParentDirectory().getFullPathName() + ";/usr/lib/lv2"),
+            format->searchPathsForPlugins (juce::FileSearchPath (juce::File (SORVEL_LV2_BUNDLE).getParentDirectory().getFullPathName()),
                                            false, false);
 
     Signal signal;
@@ -179,9 +181,10 @@ int main (int argc, char** argv)
         auto instance = load (manager, peer, error, listing);
         if (instance == nullptr)
         {
-            std::printf ("%-42s skipped: %s\n", peer.name, error.toRawUTF8());
+            std::fprintf (stderr, "%s skipped: %s\n", peer.name, error.toRawUTF8());
             continue;
         }
+        toneGainDb (*instance, 1000.0f); // a second for the plug-in to settle on its new settings
         const float pass = toneGainDb (*instance, 100.0f), stop = toneGainDb (*instance, 10000.0f);
         loaded.push_back ({ peer, std::move (instance), pass, stop, {} });
     }
@@ -216,11 +219,11 @@ int main (int argc, char** argv)
             l.nsPerSample.push_back (elapsed.count() / (blocksPerRun * blockSize * numChannels));
         }
 
-    std::printf ("%-42s %14s %10s %10s\n", "plug-in", "ns/sample/ch", "100 Hz dB", "10 kHz dB");
+    // Tab-separated for scripts/peer-benchmark.sh: name, median ns per sample per channel, tone gains.
     for (auto& l : loaded)
     {
         std::sort (l.nsPerSample.begin(), l.nsPerSample.end());
-        std::printf ("%-42s %14.3f %10.1f %10.1f\n", l.peer.name, l.nsPerSample[l.nsPerSample.size() / 2], l.passDb, l.stopDb);
+        std::printf ("%s\t%.3f\t%.1f\t%.1f\n", l.peer.name, l.nsPerSample[l.nsPerSample.size() / 2], l.passDb, l.stopDb);
     }
     return 0;
 }

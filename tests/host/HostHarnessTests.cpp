@@ -565,6 +565,12 @@ TEST_P (Hosted, EditorOpensAndClosesWhileProcessingAndAutomating)
         editor->setVisible (true);
         // Let the editor repaint and follow the automation for a while, as a host's message loop would.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+
+        // Closed as a host closes its plug-in window: hidden first, with the messages that raises
+        // delivered before the editor goes. JUCE 7.0.5's X11 embedding (LV2 editors) queues a call
+        // holding a raw pointer to itself on every resize, which would otherwise land on freed memory.
+        editor->setVisible (false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
         p->editorBeingDeleted (editor.get());
     }
 
