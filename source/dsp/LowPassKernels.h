@@ -127,11 +127,7 @@ struct RampChunk
         for (int i = 0; i < padded; i += 4)
             Biquad::omegaFor (V::load (&cutoff[(size_t) i]), rate).store (&cs[(size_t) i]);
         for (int i = 0; i < padded; ++i)
-        {
-            const float omega = cs[(size_t) i];
-            sn[(size_t) i] = std::sin (omega);
-            cs[(size_t) i] = std::cos (omega);
-        }
+            sineAndCosine (cs[(size_t) i], sn[(size_t) i], cs[(size_t) i]);
 
         damping[0] = section.resonance;
         std::copy (resonance.begin(), resonance.begin() + padded - 1, damping.begin() + 1);
@@ -219,6 +215,18 @@ struct RampChunk
     }
 
 private:
+    /** std::sin and std::cos of one angle. glibc computes both in one call with the same results as its
+        sinf and cosf (GCC itself turns the pair into this call); elsewhere the pair is called as is. */
+    static void sineAndCosine (float angle, float& sine, float& cosine) noexcept
+    {
+       #if defined(__GLIBC__)
+        ::sincosf (angle, &sine, &cosine);
+       #else
+        sine = std::sin (angle);
+        cosine = std::cos (angle);
+       #endif
+    }
+
     /** Four samples of a per-sample array spread into frame pairs: half 0 gives [a0 a0 a1 a1], half 1
         gives [a2 a2 a3 a3]. */
     template <int half, typename V>
