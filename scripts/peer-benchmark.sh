@@ -7,16 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
-peers=(valgrind calf-plugins lsp-plugins-lv2 mda-lv2 eq10q x42-plugins)
-missing=()
-for package in "${peers[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/install-packages.sh valgrind calf-plugins lsp-plugins-lv2 mda-lv2 eq10q x42-plugins
 
 export CCACHE_BASEDIR="$PWD"
 cmake --preset release -DSORVEL_BUILD_PEER_BENCHMARK=ON >/dev/null

@@ -8,18 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+scripts/install-packages.sh mingw-w64 libz-mingw-w64-dev dpkg-dev
 # wine comes with its recommended packages (fonts, graphics libraries), as on a desktop.
-packages=(mingw-w64 libz-mingw-w64-dev dpkg-dev wine wine64)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing Debian packages: ${missing[*]}"
-    sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+scripts/install-packages.sh --with-recommends wine wine64
 export CCACHE_BASEDIR="$PWD"
 
 windows/build-deps.sh build/windows-deps

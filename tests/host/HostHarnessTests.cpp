@@ -140,6 +140,44 @@ std::uint32_t bitsOf (float f)
     std::memcpy (&b, &f, sizeof b);
     return b;
 }
+
+/** A host's audio thread: processes noise blocks until stopped, noting whether every output sample was
+    clean. */
+class AudioThread
+{
+public:
+    AudioThread (juce::AudioPluginInstance& p, int blockSize, int seed, std::chrono::microseconds pause = {})
+        : thread ([this, &p, blockSize, seed, pause] {
+              juce::Random random (seed);
+              juce::AudioBuffer<float> buffer (2, blockSize);
+              juce::MidiBuffer midi;
+              while (! stopping)
+              {
+                  fillWithNoise (buffer, random);
+                  p.processBlock (buffer, midi);
+                  if (! clean (buffer))
+                      allClean = false;
+                  std::this_thread::sleep_for (pause);
+              }
+          })
+    {
+    }
+
+    ~AudioThread() { stop(); }
+
+    /** Stops and joins; true when every block came out clean. */
+    bool stop()
+    {
+        stopping = true;
+        if (thread.joinable())
+            thread.join();
+        return allClean;
+    }
+
+private:
+    std::atomic<bool> stopping { false }, allClean { true };
+    std::thread thread;
+};
 } // namespace
 
 TEST_P (Hosted, PublishesItsIdentity)
@@ -431,28 +469,14 @@ TEST_P (Hosted, RestoresStateWhileProcessing)
     auto p = load (48000.0, 128);
     ASSERT_NE (p, nullptr);
     p->prepareToPlay (48000.0, 128);
-    std::atomic<bool> stop { false }, allClean { true };
-    std::thread audio ([&] {
-        juce::Random random (31);
-        juce::AudioBuffer<float> buffer (2, 128);
-        juce::MidiBuffer midi;
-        while (! stop)
-        {
-            fillWithNoise (buffer, random);
-            p->processBlock (buffer, midi);
-            if (! clean (buffer))
-                allClean = false;
-        }
-    });
+    AudioThread audio (*p, 128, 31);
     for (int i = 0; i < 200; ++i)
     {
         const auto& state = i % 2 == 0 ? changed : defaults;
         p->setStateInformation (state.getData(), (int) state.getSize());
     }
     p->setStateInformation (changed.getData(), (int) changed.getSize());
-    stop = true;
-    audio.join();
-    EXPECT_TRUE (allClean);
+    EXPECT_TRUE (audio.stop());
 
     runOneBlock (*p);
     juce::MemoryBlock after;
@@ -532,20 +556,8 @@ TEST_P (Hosted, EditorOpensAndClosesWhileProcessingAndAutomating)
     ASSERT_TRUE (p->hasEditor());
     p->prepareToPlay (48000.0, 256);
 
-    std::atomic<bool> stop { false }, allClean { true };
-    std::thread audio ([&] {
-        juce::Random random (21);
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        while (! stop)
-        {
-            fillWithNoise (buffer, random);
-            p->processBlock (buffer, midi);
-            if (! clean (buffer))
-                allClean = false;
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-    });
+    AudioThread audio (*p, 256, 21, std::chrono::milliseconds (1));
+    std::atomic<bool> stop { false };
     std::thread automation ([&] {
         juce::Random random (22);
         while (! stop)
@@ -575,9 +587,8 @@ TEST_P (Hosted, EditorOpensAndClosesWhileProcessingAndAutomating)
     }
 
     stop = true;
-    audio.join();
     automation.join();
-    EXPECT_TRUE (allClean);
+    EXPECT_TRUE (audio.stop());
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Hosted, ::testing::ValuesIn (formats),

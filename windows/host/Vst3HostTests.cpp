@@ -151,23 +151,9 @@ public:
     SORVEL_REFCOUNT
 
     tresult PLUGIN_API setInt (AttrID id, int64 value) override { ints[id] = value; return kResultOk; }
-    tresult PLUGIN_API getInt (AttrID id, int64& value) override
-    {
-        auto it = ints.find (id);
-        if (it == ints.end())
-            return kResultFalse;
-        value = it->second;
-        return kResultOk;
-    }
+    tresult PLUGIN_API getInt (AttrID id, int64& value) override { return lookUp (ints, id, value); }
     tresult PLUGIN_API setFloat (AttrID id, double value) override { floats[id] = value; return kResultOk; }
-    tresult PLUGIN_API getFloat (AttrID id, double& value) override
-    {
-        auto it = floats.find (id);
-        if (it == floats.end())
-            return kResultFalse;
-        value = it->second;
-        return kResultOk;
-    }
+    tresult PLUGIN_API getFloat (AttrID id, double& value) override { return lookUp (floats, id, value); }
     tresult PLUGIN_API setString (AttrID, const Vst::TChar*) override { return kResultOk; }
     tresult PLUGIN_API getString (AttrID, Vst::TChar*, uint32) override { return kResultFalse; }
     tresult PLUGIN_API setBinary (AttrID id, const void* data, uint32 size) override
@@ -182,6 +168,16 @@ public:
             return kResultFalse;
         data = it->second.data();
         size = (uint32) it->second.size();
+        return kResultOk;
+    }
+
+    template <typename Value>
+    static tresult lookUp (const std::map<std::string, Value>& values, AttrID id, Value& value)
+    {
+        const auto it = values.find (id);
+        if (it == values.end())
+            return kResultFalse;
+        value = it->second;
         return kResultOk;
     }
 
