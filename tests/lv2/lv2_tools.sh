@@ -16,6 +16,7 @@ check grep -q "Name: *Sorvel" <<<"$info"
 check grep -q "Author: *quillane" <<<"$info"
 check grep -q "Symbol: *audio_in_1" <<<"$info"
 check grep -q "rdfs:label \"Cutoff\"" "$bundle/dsp.ttl"   # parameters travel as patch:Parameter properties
+check grep -q 'doap:revision "1.1.0"' "$bundle/dsp.ttl"    # the version, which JUCE's LV2 hosting does not read
 
 # Only the schemas lv2-dev installs: other plug-ins' bundles in /usr/lib/lv2 are not schemas.
 schemas=$(dpkg -L lv2-dev | grep '^/usr/lib/lv2/.*\.ttl$')
