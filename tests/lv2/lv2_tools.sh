@@ -3,7 +3,7 @@
 # Turtle files must validate against the LV2 schemas except for the findings listed in
 # known-sord-findings.txt, which come from the files JUCE 7.0.5 generates (see the README).
 set -euo pipefail
-bundle=$1
+bundle=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 uri="https://quillane.audio/plugins/sorvel"
 export HOME=$(mktemp -d) LV2_PATH=$(dirname "$bundle")
