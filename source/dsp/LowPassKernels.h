@@ -38,6 +38,22 @@ inline void processSteadyMono (Biquad& section, float* samples, int numSamples, 
     section.y2 = y2;
 }
 
+/** Hands the history of two channels travelling together back to their sections: the previous inputs
+    as [L-2 R-2 L-1 R-1], the previous outputs as [L R . .]. */
+template <typename V>
+void storeHistory (Biquad& left, Biquad& right, V previousInputs, V y1, V y2) noexcept
+{
+    const V latest = V::highHalf (previousInputs);
+    left.x2 = previousInputs.lane0();
+    right.x2 = previousInputs.lane1();
+    left.x1 = latest.lane0();
+    right.x1 = latest.lane1();
+    left.y1 = y1.lane0();
+    right.y1 = y1.lane1();
+    left.y2 = y2.lane0();
+    right.y2 = y2.lane1();
+}
+
 /** The same for two channels. They travel in one register as [left right left right], so each
     operation serves both, and the feed-forward terms and the mix are computed for two frames at once;
     only the recursion (which needs the previous output) goes frame by frame. */
@@ -78,15 +94,7 @@ void processSteadyStereo (Biquad& left, Biquad& right, float* l, float* r, int n
         V::oddLanes (o01, o23).store (r + i);
     }
 
-    const V previousHigh = V::highHalf (previous);
-    left.x2 = previous.lane0();
-    right.x2 = previous.lane1();
-    left.x1 = previousHigh.lane0();
-    right.x1 = previousHigh.lane1();
-    left.y1 = y1.lane0();
-    right.y1 = y1.lane1();
-    left.y2 = y2.lane0();
-    right.y2 = y2.lane1();
+    storeHistory (left, right, previous, y1, y2);
 
     processSteadyMono (left, l + i, numSamples - i, mix, gain);
     processSteadyMono (right, r + i, numSamples - i, mix, gain);
@@ -145,12 +153,22 @@ struct RampChunk
         section.resonance = resonance[(size_t) n - 1];
     }
 
-    /** Filters one channel in place through per-sample coefficients, with the per-sample mix and gain. */
-    void filter (Biquad& section, const Coefficients& c, float* samples, int n) const noexcept
+    /** Filters one channel in place through per-sample coefficients, with the per-sample mix and gain:
+        samples from..n-1 (so a caller can finish a run it began some other way). */
+    void filter (Biquad& section, const Coefficients& c, float* samples, int n, int from = 0) const noexcept
     {
         float x1 = section.x1, x2 = section.x2, y1 = section.y1, y2 = section.y2;
-        for (int i = 0; i < n; ++i)
-            samples[i] = step (i, c, samples[i], x1, x2, y1, y2);
+        for (int i = from; i < n; ++i)
+        {
+            const auto k = (size_t) i;
+            const float x = samples[i];
+            const float y = feedback (inputTerms (x, x1, x2, c.b0[k], c.b1[k], c.b2[k]), y1, y2, c.a1[k], c.a2[k]);
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            samples[i] = mixAndGain (y, x, mix[k], 1.0f - mix[k], gain[k]);
+        }
         section.x1 = x1;
         section.x2 = x2;
         section.y1 = y1;
@@ -197,21 +215,10 @@ struct RampChunk
             V::oddLanes (o01, o23).store (r + i);
         }
 
-        const V previousHigh = V::highHalf (previous);
-        float history[2][4] = { { previous.lane0(), previousHigh.lane0(), y1.lane0(), y2.lane0() },
-                                { previous.lane1(), previousHigh.lane1(), y1.lane1(), y2.lane1() } };
-        float* channels[2] = { l, r };
-        Biquad* sections[2] = { &left, &right };
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            float x2 = history[ch][0], x1 = history[ch][1], y1s = history[ch][2], y2s = history[ch][3];
-            for (int j = i; j < n; ++j)
-                channels[ch][j] = step (j, c, channels[ch][j], x1, x2, y1s, y2s);
-            sections[ch]->x1 = x1;
-            sections[ch]->x2 = x2;
-            sections[ch]->y1 = y1s;
-            sections[ch]->y2 = y2s;
-        }
+        storeHistory (left, right, previous, y1, y2);
+
+        filter (left, c, l, n, i);
+        filter (right, c, r, n, i);
     }
 
 private:
@@ -234,18 +241,6 @@ private:
     {
         const V four = V::load (&a[at]);
         return half == 0 ? V::interleaveLow (four, four) : V::interleaveHigh (four, four);
-    }
-
-    /** One sample of one channel: filter, then mix and gain, advancing the history in place. */
-    float step (int i, const Coefficients& c, float x, float& x1, float& x2, float& y1, float& y2) const noexcept
-    {
-        const auto k = (size_t) i;
-        const float y = feedback (inputTerms (x, x1, x2, c.b0[k], c.b1[k], c.b2[k]), y1, y2, c.a1[k], c.a2[k]);
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return mixAndGain (y, x, mix[k], 1.0f - mix[k], gain[k]);
     }
 };
 } // namespace sorvel::kernels

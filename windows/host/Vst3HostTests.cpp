@@ -582,7 +582,7 @@ int main (int argc, char** argv)
         // base class returns.
         const auto result = controller->setComponentState (&forController);
         check (result == kResultOk || result == kNotImplemented, "the controller takes the component state");
-        check (std::abs (controller->getParamNormalized (ids["wetDry"]) - 0.75) < 1.0e-6, "the controller shows the restored mix");
+        check (std::abs (controller->getParamNormalized (ids["wetDry"]) - 0.75) < 1.0e-6, "the controller shows the mix its connected component holds");
         second->terminate();
         second->release();
     }
