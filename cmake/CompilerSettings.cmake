@@ -10,6 +10,18 @@ endif()
 
 option(SORVEL_WARNINGS_AS_ERRORS "Treat warnings in our own sources as errors" OFF)
 
+# JUCE 8's recommended set adds these to JUCE 7's; having them on every build keeps our files clean
+# for both versions.
+# JUCE 7's headers do not pass them, so for our files JUCE's module folder is a system folder, whose
+# headers the compiler does not warn about (JUCE 8's headers are clean either way).
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    set(SORVEL_EXTRA_WARNINGS -Wfloat-equal -Wmissing-field-initializers)
+    get_target_property(juce_module_dirs juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
+    foreach(dir IN LISTS juce_module_dirs)
+        list(APPEND SORVEL_EXTRA_WARNINGS "-isystem${dir}")
+    endforeach()
+endif()
+
 function(sorvel_apply_own_code_settings target)
     target_compile_options(${target} PRIVATE ${SORVEL_FP_FLAGS})
     # JUCE's recommended warnings, applied to our own files only: JUCE's module sources compiled into
@@ -19,6 +31,7 @@ function(sorvel_apply_own_code_settings target)
         if(NOT source MATCHES "/juce_")
             set_property(SOURCE ${source} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
                 $<TARGET_PROPERTY:juce_recommended_warning_flags,INTERFACE_COMPILE_OPTIONS>
+                ${SORVEL_EXTRA_WARNINGS}
                 $<$<BOOL:${SORVEL_WARNINGS_AS_ERRORS}>:-Werror>)
         endif()
     endforeach()

@@ -2,6 +2,7 @@
 
 #include "Parameters.h"
 #include "PluginEditor.h"
+#include "dsp/ExactCompare.h"
 #include "state/StateReader.h"
 
 #include <cmath>
@@ -90,8 +91,26 @@ juce::NormalisableRange<float> makeRange (const sorvel::ParameterSpec& spec)
         return snapped >= end ? end : snapped;
     };
 
-    // No mapping functions: the range keeps JUCE's skew mapping from the members set below.
-    juce::NormalisableRange<float> range { spec.start, spec.end, {}, {}, std::move (snap) };
+    // JUCE's skew mapping, in both directions, with one difference: float round-off moves a legal value
+    // by a hair on its way through the skew (1000 Hz comes back as 999.99994), so a proportion that is
+    // exactly a legal value's own maps back to that value exactly. Every other proportion maps as JUCE
+    // maps it, so the controls still move smoothly between steps. JUCE's parameter state starts each
+    // parameter from the range's own mapping of its default, which therefore lands on the default.
+    auto toProportion = [skew = spec.skew] (float start, float end, float value) {
+        const float proportion = juce::jlimit (0.0f, 1.0f, (value - start) / (end - start));
+        return sorvel::exactlyEquals (skew, 1.0f) ? proportion : std::pow (proportion, skew);
+    };
+    auto fromProportion = [skew = spec.skew, snap, toProportion] (float start, float end, float proportion) {
+        float skewed = proportion;
+        if (sorvel::exactlyDiffers (skew, 1.0f) && proportion > 0.0f)
+            skewed = std::exp (std::log (proportion) / skew);
+        const float value = start + (end - start) * skewed;
+        const float legal = snap (start, end, value);
+        return sorvel::exactlyEquals (toProportion (start, end, legal), proportion) ? legal : value;
+    };
+
+    juce::NormalisableRange<float> range { spec.start, spec.end, std::move (fromProportion), std::move (toProportion), std::move (snap) };
+    // Kept for hosts and JUCE code that read the members (step count, skew of the controls).
     range.interval = spec.interval;
     range.skew = spec.skew;
     range.symmetricSkew = false;
@@ -175,7 +194,15 @@ bool LowPassAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 //==============================================================================
 void LowPassAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    juce::ignoreUnused (samplesPerBlock);
+    // Some hosts prepare with a rate of 0 (or worse) before they know their device. Such a rate would
+    // make every coefficient NaN, so the filter keeps the rate it had: the last usable one, or its
+    // sections' initial rate before the first. The processor then reports that rate, so the editor's
+    // curve shows what is heard.
+    if (! sorvel::isUsableSampleRate (sampleRate))
+    {
+        sampleRate = (double) filters[0].sampleRate;
+        setRateAndBufferSizeDetails (sampleRate, samplesPerBlock);
+    }
 
     for (auto* smoother : { &cutoffSmoothed, &resonanceSmoothed, &mixSmoothed, &gainSmoothed })
         smoother->reset (sampleRate, 0.05);
@@ -248,7 +275,7 @@ bool LowPassAudioProcessor::isSteady (int numChannels) const noexcept
 
     // A section still holding an older damping would use it for one more sample.
     for (int channel = 0; channel < numChannels; ++channel)
-        if (filters[(size_t) channel].resonance != resonanceSmoothed.getTargetValue())
+        if (sorvel::exactlyDiffers (filters[(size_t) channel].resonance, resonanceSmoothed.getTargetValue()))
             return false;
 
     return true;
@@ -289,7 +316,8 @@ void LowPassAudioProcessor::processRamp (float* const* channels, int numChannels
 
     // Both sections normally hold the same damping and rate: then one set of coefficients serves both,
     // and the two channels are filtered together.
-    if (numChannels == 2 && filters[0].resonance == filters[1].resonance && filters[0].sampleRate == filters[1].sampleRate)
+    if (numChannels == 2 && sorvel::exactlyEquals (filters[0].resonance, filters[1].resonance)
+        && sorvel::exactlyEquals (filters[0].sampleRate, filters[1].sampleRate))
     {
         ramp.design<sorvel::simd::Float4> (filters[0], numSamples, rampCoefficients[0]);
         filters[1].resonance = filters[0].resonance;
@@ -324,9 +352,8 @@ void LowPassAudioProcessor::setStateInformation (const void* data, int sizeInByt
     editorWidth = xml->getIntAttribute ("editorWidth", editorWidth.load());
 
     auto tree = juce::ValueTree::fromXml (*xml);
-    sorvel::state::keepCurrentValuesWhereUnset (tree, parameterState);
+    sorvel::state::prepareForRestore (tree, parameterState);
     parameterState.replaceState (tree);
-    sorvel::state::writeBackParameterValues (parameterState);
 }
 
 //==============================================================================

@@ -7,6 +7,8 @@
 //                                         (--toggle-collect=sorvel_peer_timed_region)
 //   sorvel_peer_benchmark --list          the plug-ins and whether they load
 
+#include "JucePluginHosting.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -160,7 +162,7 @@ int main (int argc, char** argv)
     const bool listing = args.contains ("--list");
 
     juce::AudioPluginFormatManager manager;
-    manager.addDefaultFormats();
+    sorvel::compat::addDefaultFormats (manager);
     // LV2 plug-ins are known by URI once their folders are scanned: the system's are by default, Sorvel's
     // comes from the build tree (the benchmark runs with a HOME of its own, so no installed copy).
     for (auto* format : manager.getFormats())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ExactCompare.h"
+
 #include <cmath>
 #include <limits>
 
@@ -47,6 +49,15 @@ inline T mixAndGain (T wet, T dry, T mix, T dryMix, T gain) noexcept
     return (wet * mix + dry * dryMix) * gain;
 }
 
+/** Rates the filter can be designed for. Below 1 Hz nothing is audio (and 0, negative or NaN rates
+    give NaN coefficients); the upper bound is far above any audio interface and keeps a 50 ms ramp's
+    length in samples well inside an int. */
+inline bool isUsableSampleRate (double rate) noexcept
+{
+    constexpr double maxUsableSampleRate = 1.0e8;
+    return rate >= 1.0 && rate <= maxUsableSampleRate; // false for NaN
+}
+
 /** One channel of the resonant low-pass: a direct-form-I biquad with the Audio EQ Cookbook low-pass
     coefficients, alpha taken as the damping value times sin(w). Plain data, no JUCE, so it can be
     driven and checked without a host.
@@ -82,7 +93,8 @@ struct Biquad
         // The coefficients are a pure function of these three inputs, so while none of them changes
         // (no automation running) the last ones are reused: the same numbers without a sine, a cosine
         // and five divisions per sample.
-        if (cutoff == cachedCutoff && resonance == cachedResonance && sampleRate == cachedSampleRate)
+        if (exactlyEquals (cutoff, cachedCutoff) && exactlyEquals (resonance, cachedResonance)
+            && exactlyEquals (sampleRate, cachedSampleRate))
         {
             resonance = newResonance;
             return;

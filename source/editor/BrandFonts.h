@@ -9,6 +9,8 @@ class BrandFonts
 public:
     BrandFonts();
 
+    // Sizes are point heights: the height of the em square, whatever the face's own proportions.
+
     /** Cousine Regular, monospaced; tracking adds space between characters (a proportion of the height). */
     juce::Font mono (float pointSize, float tracking = 0.0f) const;
     /** Anton: the panel title. */
@@ -19,7 +21,11 @@ public:
     juce::Typeface::Ptr anton, cousineRegular, cousineBold, montserratExtraBold;
 
 private:
-    static juce::Font fontFor (const juce::Typeface::Ptr& typeface, float pointSize);
+    // Each face's ascender over its em square, from its font file: JUCE 7 needs it to size a font
+    // by its em square (see compat::makeFont).
+    float antonAscender, cousineAscender, montserratAscender;
+
+    static juce::Font fontFor (const juce::Typeface::Ptr& typeface, float ascenderPerEm, float pointSize);
 
     JUCE_DECLARE_NON_COPYABLE (BrandFonts)
 };

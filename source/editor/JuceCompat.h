@@ -10,9 +10,19 @@ namespace sorvel::compat
 {
 #if JUCE_MAJOR_VERSION >= 8
 
-using FontOptions = juce::FontOptions;
+/** A font whose em square is pointHeight tall: JUCE 8's own meaning of a point height. */
+inline juce::Font makeFont (const juce::Typeface::Ptr& face, float pointHeight, float ascenderPerEm)
+{
+    juce::ignoreUnused (ascenderPerEm);
+    const auto options = face != nullptr ? juce::FontOptions (face) : juce::FontOptions();
+    return juce::Font (options.withPointHeight (pointHeight));
+}
 
-inline juce::Font makeFont (const FontOptions& options) { return juce::Font (options); }
+/** The advance width of a line of text. */
+inline float getStringWidth (const juce::Font& font, const juce::String& text)
+{
+    return juce::GlyphArrangement::getStringWidth (font, text);
+}
 
 inline juce::Rectangle<float> getStringBounds (const juce::Font& font, const juce::String& text)
 {
@@ -26,28 +36,21 @@ inline juce::VBlankAttachment attachVBlank (juce::Component* component, std::fun
 
 #else
 
-/** The part of JUCE 8's juce::FontOptions this code uses: a typeface and a height in points. */
-class FontOptions
+/** A font whose em square is pointHeight tall, as JUCE 8 makes it. JUCE 7's point height is the
+    height of the face's ascender instead, which makes every face a different size for the same number;
+    asking it for an ascender of pointHeight times the face's own ascender-to-em ratio (from the font
+    file) gives the em square JUCE 8 gives. Without a face, JUCE's default one is used as it comes. */
+inline juce::Font makeFont (const juce::Typeface::Ptr& face, float pointHeight, float ascenderPerEm)
 {
-public:
-    FontOptions() = default;
-    explicit FontOptions (juce::Typeface::Ptr face) : typeface (std::move (face)) {}
+    if (face == nullptr || ! (ascenderPerEm > 0.0f))
+        return juce::Font().withPointHeight (pointHeight);
+    return juce::Font (face).withPointHeight (pointHeight * ascenderPerEm);
+}
 
-    [[nodiscard]] FontOptions withPointHeight (float height) const
-    {
-        auto copy = *this;
-        copy.pointHeight = height;
-        return copy;
-    }
-
-    juce::Typeface::Ptr typeface;
-    float pointHeight = 12.0f;
-};
-
-inline juce::Font makeFont (const FontOptions& options)
+/** The advance width of a line of text. */
+inline float getStringWidth (const juce::Font& font, const juce::String& text)
 {
-    const juce::Font base = options.typeface != nullptr ? juce::Font (options.typeface) : juce::Font();
-    return base.withPointHeight (options.pointHeight);
+    return font.getStringWidthFloat (text);
 }
 
 inline juce::Rectangle<float> getStringBounds (const juce::Font& font, const juce::String& text)

@@ -4,6 +4,7 @@
 #include "PluginProcessor.h"
 #include "SliderGestures.h"
 #include "Theme.h"
+#include "dsp/ExactCompare.h"
 
 #include <complex>
 
@@ -176,8 +177,10 @@ void ResponseDisplay::onVerticalBlank (double t)
 
 bool ResponseDisplay::isOutOfDate() const
 {
-    return ! (displayedCutoff == paintedCutoff && displayedResonance == paintedResonance
-              && currentSampleRate() == paintedSampleRate);
+    // Exact: any change at all must reach the screen, and at rest the values are copies of each other.
+    using sorvel::exactlyEquals;
+    return ! (exactlyEquals (displayedCutoff, paintedCutoff) && exactlyEquals (displayedResonance, paintedResonance)
+              && exactlyEquals (currentSampleRate(), paintedSampleRate));
 }
 
 //==============================================================================
@@ -340,10 +343,12 @@ void ResponseDisplay::drawGrid (juce::Graphics& g) const
 {
     const auto plot = plotArea();
 
-    for (double hz : { 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0 })
+    struct GridLine { double hz; bool decade; };
+    for (const auto line : { GridLine { 50.0, false }, GridLine { 100.0, true }, GridLine { 200.0, false }, GridLine { 500.0, false },
+                             GridLine { 1000.0, true }, GridLine { 2000.0, false }, GridLine { 5000.0, false }, GridLine { 10000.0, true } })
     {
-        const bool decade = hz == 100.0 || hz == 1000.0 || hz == 10000.0;
-        g.setColour (decade ? majorGrid : minorGrid);
+        const double hz = line.hz;
+        g.setColour (line.decade ? majorGrid : minorGrid);
         g.fillRect (juce::Rectangle<float> (frequencyToX (hz), plot.getY(), 1.0f, plot.getHeight()));
     }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace sorvel::state
 {
@@ -139,43 +141,58 @@ void keepFirstOfRepeatedProperties (juce::ValueTree tree)
     for (const auto& child : tree)
         keepFirstOfRepeatedProperties (child);
 }
+
+
+// What the parameter state makes of a loaded number: JUCE sets the parameter through its normalised
+// value, which clamps and snaps it.
+float valueAsHeld (const juce::RangedAudioParameter& parameter, double loaded)
+{
+    constexpr auto largest = (double) std::numeric_limits<float>::max();
+    const auto value = (float) juce::jlimit (-largest, largest, loaded);
+    return parameter.convertFrom0to1 (parameter.convertTo0to1 (value));
+}
 } // namespace
 
-void writeBackParameterValues (juce::AudioProcessorValueTreeState& parameters)
-{
-    for (auto* parameter : parameters.processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (auto child = parameters.state.getChildWithProperty (idProperty, ranged->getParameterID()); child.isValid())
-                child.setProperty (valueProperty, parameters.getRawParameterValue (ranged->getParameterID())->load(), nullptr);
-}
-
-void keepCurrentValuesWhereUnset (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+void prepareForRestore (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
 {
     keepFirstOfRepeatedProperties (tree);
 
-    std::vector<juce::String> ids;
+    std::vector<juce::RangedAudioParameter*> ranged;
     for (auto* parameter : parameters.processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            ids.push_back (ranged->getParameterID());
+        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            ranged.push_back (p);
     // The order in which the parameter state itself appends children for missing parameters.
-    std::sort (ids.begin(), ids.end());
+    std::sort (ranged.begin(), ranged.end(), [] (auto* a, auto* b) { return a->getParameterID() < b->getParameterID(); });
 
-    for (const auto& id : ids)
+    for (auto* parameter : ranged)
     {
-        const auto current = parameters.getRawParameterValue (id)->load();
-        auto child = tree.getChildWithProperty (idProperty, id);
+        const auto id = parameter->getParameterID();
+        float held = parameters.getRawParameterValue (id)->load();
 
-        if (! child.isValid())
+        // The parameter state binds every child with this ID, in order; the last one decides.
+        std::vector<juce::ValueTree> children;
+        for (auto child : tree)
+            if (child.getProperty (idProperty).toString() == id)
+                children.push_back (child);
+
+        for (const auto& child : children)
         {
-            child = juce::ValueTree (paramType);
+            if (! child.hasProperty (valueProperty))
+                held = parameter->convertFrom0to1 (parameter->getDefaultValue());
+            else if (const auto loaded = (double) child.getProperty (valueProperty); std::isfinite (loaded))
+                held = valueAsHeld (*parameter, loaded);
+        }
+
+        if (children.empty())
+        {
+            juce::ValueTree child (paramType);
             child.setProperty (idProperty, id, nullptr);
-            child.setProperty (valueProperty, current, nullptr);
+            children.push_back (child);
             tree.appendChild (child, nullptr);
         }
-        else if (child.hasProperty (valueProperty) && ! std::isfinite ((double) child.getProperty (valueProperty)))
-        {
-            child.setProperty (valueProperty, current, nullptr);
-        }
+
+        for (auto& child : children)
+            child.setProperty (valueProperty, held, nullptr);
     }
 }
 } // namespace sorvel::state

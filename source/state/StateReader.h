@@ -24,13 +24,14 @@ bool nestsDeeperThan (const char* text, size_t numBytes, int limit);
     declaration. States never do, and JUCE's reader can hang on them. */
 bool hasMarkupBeyondElements (const char* text, size_t numBytes);
 
-/** Prepares a loaded parameter tree so that restoring it changes only what it really sets: a
-    parameter without a child, or whose child holds no finite number, keeps its current value; of a
-    repeated attribute only the first counts. */
-void keepCurrentValuesWhereUnset (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
-/** After a restore: writes each parameter's value as it really is (clamped and snapped) into its
-    child of the parameter tree. The tree otherwise keeps the text it was given, such as an
-    out-of-range number or the second of two "value" attributes, and the next save would not say
-    what the parameters hold. */
-void writeBackParameterValues (juce::AudioProcessorValueTreeState& parameters);
+/** Prepares a loaded parameter tree, before it is handed to the parameter state, so that restoring it
+    changes only what it really sets and the next save says what the parameters hold:
+    - every parameter's children get the value the parameter will hold: the loaded number clamped
+      into the range and snapped to a legal step, the default where a child has no value, the current
+      value where it holds no finite number; the last of repeated children counts, as in JUCE;
+    - a parameter without a child keeps its current value in a child appended in ID order;
+    - of a repeated attribute only the first counts.
+    Works on the caller's own tree only: the parameter state's tree may be written by JUCE's timer on
+    the message thread at any moment, and only the parameter state itself may touch it. */
+void prepareForRestore (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
 } // namespace sorvel::state

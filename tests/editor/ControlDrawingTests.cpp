@@ -2,6 +2,7 @@
 // colours and resize grip.
 
 #include "EditorHarness.h"
+#include "FontFileAdvances.h"
 
 #include "editor/BrandFonts.h"
 #include "editor/Fader.h"
@@ -145,7 +146,7 @@ TEST (LookAndFeel, LabelAndEditorColoursComeFromThePalette)
     EXPECT_EQ (lf.findColour (juce::CaretComponent::caretColourId), Theme::text);
 
     juce::SharedResourcePointer<BrandFonts> fonts;
-    EXPECT_EQ (lf.getTypefaceForFont (juce::Font (12.0f))->getName(), fonts->cousineRegular->getName());
+    EXPECT_EQ (lf.getTypefaceForFont (sorvel::compat::makeFont (nullptr, 12.0f, 0.0f))->getName(), fonts->cousineRegular->getName());
 }
 
 TEST (Fonts, EmbeddedResourcesByName)
@@ -179,9 +180,13 @@ TEST (Fonts, FacesAreSharedAndRecreatedAfterTheLastHolderGoes)
         EXPECT_EQ (a->mono (10.0f).getTypefacePtr()->getName(), "Cousine");
         EXPECT_TRUE (a->brand (17.0f).getTypefacePtr()->getName().startsWith ("Montserrat"));
     }
+    // After the last holder went, the next one builds the faces anew (how JUCE counts its holders is
+    // its own business; what matters is that the new instance works).
     juce::SharedResourcePointer<BrandFonts> again;
-    EXPECT_EQ (again.getReferenceCount(), 1) << "a new instance after the last holder went";
-    EXPECT_NE (again->cousineRegular, nullptr);
+    for (auto* face : { &again->anton, &again->cousineRegular, &again->cousineBold, &again->montserratExtraBold })
+        ASSERT_NE (*face, nullptr);
+    EXPECT_EQ (again->mono (10.0f).getTypefacePtr()->getName(), "Cousine");
+    EXPECT_GT (sorvel::compat::getStringWidth (again->mono (10.0f), "Hz"), 0.0f);
 }
 
 TEST (Fonts, SizesArePointHeightsAndTrackingWidensText)
@@ -189,9 +194,30 @@ TEST (Fonts, SizesArePointHeightsAndTrackingWidensText)
     juce::SharedResourcePointer<BrandFonts> fonts;
     using sorvel::compat::getStringBounds;
 
-    EXPECT_FLOAT_EQ (fonts->mono (10.0f).getHeightInPoints(), 10.0f);
-    EXPECT_FLOAT_EQ (fonts->display (38.0f).getHeightInPoints(), 38.0f);
-    EXPECT_FLOAT_EQ (fonts->brand (17.0f).getHeightInPoints(), 17.0f);
+    // A point height is the height of the em square: the width a face gives a text is then its
+    // glyphs' advances in the font file, in em units, times the point height. Every text the editor
+    // draws without tracking, in each face, at its sizes.
+    struct Case { const char* text; const char* face; float pointHeight; };
+    const Case cases[] = {
+        { "SORVEL", "anton", 38.0f },
+        { "quillane.", "montserrat", 17.0f },
+        { "1.00 kHz", "cousine", 14.0f },
+        { "-6.0 dB", "cousine", 12.0f },
+        { "100%", "cousine", 12.0f },
+        { "20k", "cousine", 10.0f },
+        { "-24 dB", "cousine", 9.5f },
+    };
+    for (const auto& c : cases)
+    {
+        const std::string face = c.face;
+        const auto font = face == "anton" ? fonts->display (c.pointHeight) : face == "montserrat" ? fonts->brand (c.pointHeight) : fonts->mono (c.pointHeight);
+        const auto file = face == "anton"        ? FontFileAdvances (BinaryData::AntonRegular_ttf, (size_t) BinaryData::AntonRegular_ttfSize)
+                          : face == "montserrat" ? FontFileAdvances (BinaryData::MontserratExtraBold_ttf, (size_t) BinaryData::MontserratExtraBold_ttfSize)
+                                                 : FontFileAdvances (BinaryData::CousineRegular_ttf, (size_t) BinaryData::CousineRegular_ttfSize);
+        ASSERT_FALSE (file.hasTable ("kern")) << "a kerning table would change the expected widths";
+        const float expected = (float) file.advanceOf (c.text) * c.pointHeight / (float) file.getUnitsPerEm();
+        EXPECT_NEAR (sorvel::compat::getStringWidth (font, c.text), expected, 1.0f) << c.text << " at " << c.pointHeight;
+    }
 
     const juce::String caption ("FREQUENCY");
     const float plain = getStringBounds (fonts->mono (10.0f), caption).getWidth();

@@ -4,6 +4,7 @@
 #include "EditorHarness.h"
 
 #include "PluginEditor.h"
+#include "dsp/ExactCompare.h"
 #include "editor/Theme.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +116,9 @@ TEST_F (Editor, LayoutInDesignPixels)
     EXPECT_EQ (panel.resonanceCaptionArea, juce::Rectangle<float> (241, 420, 150, 14));
     EXPECT_EQ (panel.mixCaptionArea, juce::Rectangle<float> (28, 462, 64, 28));
     EXPECT_EQ (panel.outputCaptionArea, juce::Rectangle<float> (28, 498, 64, 28));
-    EXPECT_EQ (panel.cutoffReadout.getFont().getHeightInPoints(), 14.0f);
+    juce::SharedResourcePointer<BrandFonts> fonts;
+    EXPECT_EQ (panel.cutoffReadout.getFont(), fonts->mono (14.0f));
+    EXPECT_EQ (panel.mixReadout.getFont(), fonts->mono (12.0f));
     EXPECT_EQ (panel.mixReadout.getJustificationType(), juce::Justification (juce::Justification::centredRight));
 }
 
@@ -350,7 +353,7 @@ TEST_F (Editor, GlideReachesADecadeJumpSmoothlyThenLandsExactly)
         const double shown = graph.getDisplayedCutoff();
         if (reachedWithin3Percent < 0.0 && std::abs (shown / 10000.0 - 1.0) < 0.03)
             reachedWithin3Percent = i * frame;
-        if (landed < 0.0 && shown == 10000.0)
+        if (landed < 0.0 && sorvel::exactlyEquals (shown, 10000.0)) // the smoothing snaps onto the target
             landed = i * frame;
     }
     EXPECT_NEAR (reachedWithin3Percent, 0.17, 0.02);

@@ -123,3 +123,42 @@ TEST (HostInput, NonFiniteAutomationValuesKeepTheOutputFinite)
     const auto out = process (*p, { noise (4800, 13), noise (4800, 14) }, 256);
     EXPECT_TRUE (allFinite (out[0]) && allFinite (out[1]));
 }
+
+// A rate of 0, a negative or non-finite one, or a denormal one never reaches the coefficients: the
+// filter keeps the last usable rate (the sections' initial 44.1 kHz before the first) and reports it,
+// so the editor's curve agrees. The output is exactly that of an instance prepared at that rate.
+TEST (HostInput, AnUnusableSampleRateKeepsTheLastUsableOne)
+{
+    const double unusable[] = { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                1.0e-310, 0.5 };
+    for (double rate : unusable)
+        for (int channels : { 1, 2 })
+            for (bool ramping : { false, true })
+            {
+                SCOPED_TRACE (testing::Message() << "rate " << rate << ", " << channels << " channel(s), " << (ramping ? "ramping" : "constant"));
+                std::vector<std::vector<float>> signal;
+                for (int c = 0; c < channels; ++c)
+                    signal.push_back (noise (4096, 20 + c));
+
+                for (double earlier : { 96000.0, 0.0 }) // 0: no usable rate before
+                {
+                    auto p = makeProcessor (channels);
+                    auto reference = makeProcessor (channels);
+                    const double expected = earlier > 0.0 ? earlier : 44100.0;
+                    if (earlier > 0.0)
+                        prepareLikeAHost (*p, earlier, 256);
+                    prepareLikeAHost (*p, rate, 256);
+                    prepareLikeAHost (*reference, expected, 256);
+                    EXPECT_EQ (p->getSampleRate(), expected);
+
+                    if (ramping)
+                        for (auto* q : { p.get(), reference.get() })
+                            setParameters (*q, { 5000.0f, 0.15f, 0.7f, 0.9f });
+
+                    const auto out = process (*p, signal, 256);
+                    EXPECT_EQ (out, process (*reference, signal, 256));
+                    for (const auto& channel : out)
+                        EXPECT_TRUE (allFinite (channel));
+                }
+            }
+}

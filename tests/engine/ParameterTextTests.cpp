@@ -1,6 +1,7 @@
 // Value texts as hosts show them and typed text as hosts pass it back, through the parameters' own API.
 
 #include "ProcessorHarness.h"
+#include "dsp/ExactCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,6 @@ TEST (ParameterText, NoOutputSettingLiesBetweenSilenceAndMinus40dB)
     LowPassAudioProcessor p;
     auto& output = parameter (p, sorvel::parameters::output);
     const float justAboveZero = output.convertFrom0to1 (0.004f);
-    EXPECT_TRUE (justAboveZero == 0.0f || justAboveZero >= 0.01f);
+    EXPECT_TRUE (sorvel::exactlyEquals (justAboveZero, 0.0f) || justAboveZero >= 0.01f);
     EXPECT_EQ (output.convertFrom0to1 (0.006f), 0.01f);
 }

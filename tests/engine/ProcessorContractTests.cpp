@@ -124,6 +124,47 @@ TEST (ProcessorContract, ParameterRangesAndDefaults)
     }
 }
 
+// Every path through a range gives the exact default, so that no JUCE version's rounding or
+// comparisons can start a parameter a hair off it: the range's own mapping of the normalised default
+// (where JUCE's parameter state starts), the raw value the audio thread reads, the parameter state's
+// tree (what a fresh instance saves) and the host-visible value.
+TEST (ProcessorContract, ParametersStartExactlyAtTheirDefaults)
+{
+    LowPassAudioProcessor p;
+    for (const auto& spec : sorvel::parameters::all)
+    {
+        auto& param = parameter (p, spec);
+        EXPECT_EQ (param.getNormalisableRange().convertFrom0to1 (param.getDefaultValue()), spec.defaultValue) << spec.id;
+        EXPECT_EQ (p.parameterState.getRawParameterValue (spec.id)->load(), spec.defaultValue) << spec.id;
+        EXPECT_EQ ((float) p.parameterState.state.getChildWithProperty ("id", spec.id).getProperty ("value"), spec.defaultValue) << spec.id;
+        EXPECT_EQ (param.convertFrom0to1 (param.getValue()), spec.defaultValue) << spec.id;
+    }
+}
+
+// The mapping stays continuous between legal values (the controls move smoothly; a tiny wheel step
+// is a real change), while each legal value's own proportion maps back to it exactly.
+TEST (ProcessorContract, RangesMapLegalValuesExactlyAndTheRestSmoothly)
+{
+    LowPassAudioProcessor p;
+    for (const auto& spec : sorvel::parameters::all)
+    {
+        const auto& range = parameter (p, spec).getNormalisableRange();
+        for (int step = 0; step <= 40; ++step)
+        {
+            const float legal = range.snapToLegalValue (spec.start + (spec.end - spec.start) * (float) step / 40.0f);
+            const float proportion = range.convertTo0to1 (legal);
+            EXPECT_EQ (range.convertFrom0to1 (proportion), legal) << spec.id;
+            if (legal < spec.end)
+            {
+                const float next = range.snapToLegalValue (legal + spec.interval);
+                const float between = range.convertFrom0to1 (0.5f * (proportion + range.convertTo0to1 (next)));
+                EXPECT_GT (between, legal) << spec.id;
+                EXPECT_LT (between, next) << spec.id;
+            }
+        }
+    }
+}
+
 TEST (ProcessorContract, CutoffTravelIsSkewedTowardsLowFrequencies)
 {
     LowPassAudioProcessor p;

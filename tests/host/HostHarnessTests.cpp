@@ -1,6 +1,7 @@
 // The built plug-in bundles, loaded the way a host loads them (JUCE's VST3 and LV2 hosting), checked
 // against what the plug-in promises: identity, buses, parameters, audio, state and editor.
 
+#include "JucePluginHosting.h"
 #include "ReferenceSignalPath.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ class HostedPlugin
 public:
     explicit HostedPlugin (const Format& f) : format (f)
     {
-        formatManager.addDefaultFormats();
+        sorvel::compat::addDefaultFormats (formatManager);
         for (auto* candidate : formatManager.getFormats())
         {
             if (candidate->getName() != format.name)

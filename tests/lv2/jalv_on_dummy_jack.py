@@ -52,47 +52,58 @@ def main(bundle):
         jalv = subprocess.Popen(["jalv", "-n", "sorvel", "-x", URI], env=env, stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
-        seconds = 3
-        t = np.arange(seconds * RATE) / RATE
-        inputs = [0.25 * np.sin(2 * np.pi * 100 * t) + 0.25 * np.sin(2 * np.pi * 10000 * t),
-                  0.25 * np.sin(2 * np.pi * 1000 * t)]
-        inputs = [x.astype(np.float32) for x in inputs]
-        recorded = [np.zeros_like(inputs[0]) for _ in inputs]
-        state = {"played": 0, "recorded": 0}
+        # One client plays and records in the same cycle, and the tones are a function of JACK's frame
+        # clock: a period lost to an xrun (a loaded machine) then leaves a gap in the record, not a
+        # shifted signal, and only stretches without a gap or an xrun are measured.
+        probe = jack.Client("sorvel-probe", no_start_server=True)
+        outs = [probe.outports.register(f"out_{i + 1}") for i in range(2)]
+        ins = [probe.inports.register(f"in_{i + 1}") for i in range(2)]
+        cycles = []  # (first frame, xruns so far, left, right)
+        xruns = [0]
 
-        source = jack.Client("sorvel-source", no_start_server=True)
-        sink = jack.Client("sorvel-sink", no_start_server=True)
-        outs = [source.outports.register(f"out_{i + 1}") for i in range(2)]
-        ins = [sink.inports.register(f"in_{i + 1}") for i in range(2)]
+        def tones(first, frames):
+            t = (first + np.arange(frames)) / RATE
+            return [0.25 * np.sin(2 * np.pi * 100 * t) + 0.25 * np.sin(2 * np.pi * 10000 * t),
+                    0.25 * np.sin(2 * np.pi * 1000 * t)]
 
-        @source.set_process_callback
-        def play(frames):
-            start = state["played"]
-            for port, x in zip(outs, inputs):
-                block = x[start:start + frames]
-                buffer = port.get_array()
-                buffer[:] = 0.0
-                buffer[:len(block)] = block
-            state["played"] = start + frames
+        @probe.set_process_callback
+        def cycle(frames):
+            first = probe.last_frame_time
+            for port, x in zip(outs, tones(first, frames)):
+                port.get_array()[:] = x
+            cycles.append((first, xruns[0], ins[0].get_array().copy(), ins[1].get_array().copy()))
 
-        @sink.set_process_callback
-        def record(frames):
-            start = state["recorded"]
-            for port, y in zip(ins, recorded):
-                n = max(0, min(frames, len(y) - start))
-                y[start:start + n] = port.get_array()[:n]
-            state["recorded"] = start + frames
+        @probe.set_xrun_callback
+        def xrun(delay):
+            xruns[0] += 1
 
-        wait_for(lambda: len(sink.get_ports("sorvel:audio_out")) == 2, 20, "jalv's ports")
-        with source, sink:
+        wait_for(lambda: len(probe.get_ports("sorvel:audio_out")) == 2, 20, "jalv's ports")
+        window = RATE  # one second: whole cycles of every tone
+        settle = RATE // 10  # the filter's and the connections' transients, after any gap
+
+        def clean_stretch():
+            """The last `window` samples of the first stretch long enough, or None."""
+            run = []
+            for i, (first, count, left, right) in enumerate(list(cycles)):
+                previous = cycles[i - 1] if i > 0 else None
+                if previous is None or first != previous[0] + len(previous[2]) or count != previous[1]:
+                    run = []
+                run.append((left, right))
+                if len(run) * PERIOD >= settle + window:
+                    joined = [np.concatenate([c[k] for c in run]) for k in range(2)]
+                    return [y[-window:] for y in joined]
+            return None
+
+        with probe:
             for i in range(2):
-                source.connect(f"sorvel-source:out_{i + 1}", f"sorvel:audio_in_{i + 1}")
-                sink.connect(f"sorvel:audio_out_{i + 1}", f"sorvel-sink:in_{i + 1}")
-            state["played"] = state["recorded"] = 0
-            wait_for(lambda: state["recorded"] >= len(recorded[0]), seconds + 20, "the recording")
+                probe.connect(f"sorvel-probe:out_{i + 1}", f"sorvel:audio_in_{i + 1}")
+                probe.connect(f"sorvel:audio_out_{i + 1}", f"sorvel-probe:in_{i + 1}")
+            cycles.clear()
+            wait_for(lambda: clean_stretch() is not None, 60, "a stretch of audio without an xrun")
+        recorded = clean_stretch()
+        print(f"measured {window} samples without a gap; {xruns[0]} xrun(s) seen")
 
-        # The last two seconds: whole cycles of every tone, well after JACK's connections settled.
-        tail = [y[-2 * RATE:] for y in recorded]
+        tail = recorded
         def gain_db(channel, frequency):  # every tone goes in at amplitude 0.25
             return level_db(tail[channel], frequency) - 20.0 * np.log10(0.25)
 

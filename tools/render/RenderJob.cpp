@@ -3,7 +3,7 @@
 #include "Parameters.h"
 #include "PluginProcessor.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "compat/JuceAudioFormats.h"
 
 #include <ostream>
 
@@ -108,13 +108,10 @@ juce::String writeOutput (const juce::File& file, const juce::AudioBuffer<float>
         if (stream == nullptr)
             return "cannot write to " + file.getFullPathName();
 
-        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate,
-                                                                                  (unsigned int) audio.getNumChannels(),
-                                                                                  bitDepth, {}, 0));
+        const auto writer = sorvel::compat::createWriter (*format, stream, sampleRate, audio.getNumChannels(), bitDepth);
         if (writer == nullptr)
             return "cannot encode " + juce::String (audio.getNumChannels()) + " channel(s) at "
                  + juce::String (sampleRate) + " Hz as " + format->getFormatName();
-        stream.release(); // the writer owns the stream now
 
         if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
             return "writing " + file.getFullPathName() + " failed";
