@@ -369,6 +369,64 @@ TEST_P (Hosted, ProcessesExactlyLikeTheReferenceModel)
     }
 }
 
+// What a careless host can send through a format wrapper: a sample rate of 0, below 0 or not a
+// number, normalised values outside 0..1 or not finite, and huge blocks. The output stays finite
+// throughout.
+TEST_P (Hosted, OutputStaysFiniteWhateverTheHostSends)
+{
+    auto p = load (48000.0, 512);
+    ASSERT_NE (p, nullptr);
+    juce::Random random (17);
+    juce::MidiBuffer midi;
+    auto processBlocks = [&] (int blockSize, const char* after) {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int block = 0; block < 4; ++block)
+        {
+            fillWithNoise (buffer, random);
+            p->processBlock (buffer, midi);
+            ASSERT_TRUE (clean (buffer)) << GetParam().name << " after " << after;
+        }
+    };
+
+    p->prepareToPlay (48000.0, 512);
+    processBlocks (512, "a valid prepare");
+
+    for (double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        p->releaseResources();
+        p->setRateAndBufferSizeDetails (rate, 512);
+        p->prepareToPlay (rate, 512);
+        processBlocks (512, (juce::String ("a prepare at ") + juce::String (rate)).toRawUTF8());
+    }
+
+    p->releaseResources();
+    p->setRateAndBufferSizeDetails (48000.0, 512);
+    p->prepareToPlay (48000.0, 512);
+    for (float value : { -1.0f, 2.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), 1.0e30f })
+    {
+        for (int i = 0; i < 4; ++i)
+            param (*p, i).setValueNotifyingHost (value);
+        processBlocks (512, (juce::String ("normalised values of ") + juce::String (value)).toRawUTF8());
+    }
+
+    // A huge block, announced as such.
+    p->releaseResources();
+    p->setRateAndBufferSizeDetails (48000.0, 65536);
+    p->prepareToPlay (48000.0, 65536);
+    processBlocks (65536, "a block of 65536 samples");
+
+    // Larger than announced: VST3 forbids it (a host never exceeds maxSamplesPerBlock) and JUCE 7.0.5's
+    // VST3 wrapper copies the block into buffers of the announced size before the plug-in sees it, so
+    // only LV2 is asked.
+    if (! isVst3())
+    {
+        p->releaseResources();
+        p->prepareToPlay (48000.0, 512);
+        processBlocks (16384, "a block 32 times the announced size");
+    }
+}
+
 TEST_P (Hosted, AutomationFromAnotherThreadWhileProcessing)
 {
     auto p = load (48000.0, 512);
