@@ -135,7 +135,7 @@ void LowPassFilterGUI::Content::paint (juce::Graphics& g)
 
     g.setColour (Theme::dim);
     g.setFont (fonts->mono (9.5f, 0.12f));
-    drawLeft (g, "V1.1.0", margin, 546.0f);
+    drawLeft (g, "V" + juce::String (JucePlugin_VersionString), margin, 546.0f);
     drawRight (g, "QUILLANE.AUDIO", right, 546.0f);
 }
 

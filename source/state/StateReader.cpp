@@ -191,8 +191,11 @@ void prepareForRestore (juce::ValueTree& tree, juce::AudioProcessorValueTreeStat
             tree.appendChild (child, nullptr);
         }
 
-        for (auto& child : children)
-            child.setProperty (valueProperty, held, nullptr);
+        // Only the child the parameter state binds is kept: the others would go on saying what the
+        // parameter held at load time while later changes reach the bound one.
+        for (size_t i = 0; i + 1 < children.size(); ++i)
+            tree.removeChild (children[i], nullptr);
+        children.back().setProperty (valueProperty, held, nullptr);
     }
 }
 } // namespace sorvel::state

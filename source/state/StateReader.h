@@ -28,7 +28,8 @@ bool hasMarkupBeyondElements (const char* text, size_t numBytes);
     changes only what it really sets and the next save says what the parameters hold:
     - every parameter's children get the value the parameter will hold: the loaded number clamped
       into the range and snapped to a legal step, the default where a child has no value, the current
-      value where it holds no finite number; the last of repeated children counts, as in JUCE;
+      value where it holds no finite number; of repeated children the last counts, as in JUCE, and
+      only it is kept;
     - a parameter without a child keeps its current value in a child appended in ID order;
     - of a repeated attribute only the first counts.
     Works on the caller's own tree only: the parameter state's tree may be written by JUCE's timer on

@@ -297,3 +297,27 @@ TEST (State, DuplicateValueAttributesSaveWhatTheParameterHolds)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ ((float) xml->getChildByAttribute ("id", "cutoff")->getDoubleAttribute ("value"), cutoff) << xmlTextOf (save (*p));
 }
+
+// Of repeated children of one parameter the last decides, as JUCE binds it; only that one is kept, so
+// that later changes and the next save cannot disagree with a stale copy.
+TEST (State, RepeatedParameterChildrenKeepTheLastAndSaveOne)
+{
+    auto p = customised();
+    load (*p, stateBlob (R"(<Parameters><PARAM id="cutoff" value="20.0"/><PARAM id="output" value="0.3"/>)"
+                         R"(<PARAM id="cutoff" value="700.0"/></Parameters>)"));
+    EXPECT_EQ (rawParameters (*p).cutoff, 700.0f);
+
+    setParameter (*p, sorvel::parameters::cutoff, 5000.0f);
+    const auto saved = save (*p);
+    const auto xml = juce::parseXML (xmlTextOf (saved));
+    ASSERT_NE (xml, nullptr);
+    int cutoffChildren = 0;
+    for (auto* child : xml->getChildIterator())
+        cutoffChildren += child->getStringAttribute ("id") == "cutoff" ? 1 : 0;
+    EXPECT_EQ (cutoffChildren, 1) << xmlTextOf (saved);
+
+    LowPassAudioProcessor fresh;
+    load (fresh, saved);
+    EXPECT_EQ (rawParameters (fresh).cutoff, 5000.0f);
+    EXPECT_EQ (save (fresh), saved);
+}

@@ -27,7 +27,7 @@ struct Format
 
 const Format formats[] = {
     { "VST3", SORVEL_VST3_BUNDLE, SORVEL_VST3_BUNDLE },
-    { "LV2", SORVEL_LV2_BUNDLE, "https://quillane.audio/plugins/sorvel" },
+    { "LV2", SORVEL_LV2_BUNDLE, SORVEL_LV2_URI },
 };
 
 /** One built bundle, found and loaded through JUCE's hosting of its format. */
@@ -187,7 +187,7 @@ TEST_P (Hosted, PublishesItsIdentity)
     EXPECT_EQ (d.name, "Sorvel");
     EXPECT_EQ (d.manufacturerName, "quillane");
     if (isVst3()) // JUCE's LV2 hosting reads no version from the bundle
-        EXPECT_EQ (d.version, "1.1.0");
+        EXPECT_EQ (d.version, SORVEL_VERSION);
     EXPECT_FALSE (d.isInstrument);
     if (juce::String (GetParam().name) == "VST3")
         EXPECT_TRUE (d.category.contains ("Filter")) << d.category;
@@ -243,7 +243,7 @@ TEST_P (Hosted, ExposesTheFourParametersWithTheirRangesAndDefaults)
         else
         {
             // JUCE's LV2 hosting lists the parameters sorted by URI, so only their set is fixed.
-            EXPECT_EQ (id, juce::String ("des:https://quillane.audio/plugins/sorvel:") + c.id) << c.name;
+            EXPECT_EQ (id, juce::String ("des:") + SORVEL_LV2_URI + ":" + c.id) << c.name;
             EXPECT_NEAR (parameter.getDefaultValue(), c.lv2Default, 1.0e-6f) << c.name;
             EXPECT_EQ (parameter.getText (0.0f, 64), c.lv2Ends[0]) << c.name;
             EXPECT_EQ (parameter.getText (1.0f, 64), c.lv2Ends[1]) << c.name;

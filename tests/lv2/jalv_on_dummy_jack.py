@@ -14,7 +14,6 @@ import time
 import jack
 import numpy as np
 
-URI = "https://quillane.audio/plugins/sorvel"
 RATE, PERIOD = 48000, 512
 
 
@@ -35,7 +34,7 @@ def level_db(signal, frequency):
     return 20.0 * np.log10(max(np.hypot(c, s), 1e-12))
 
 
-def main(bundle):
+def main(bundle, uri):
     server = f"sorvel-test-{os.getpid()}"
     env = dict(os.environ, JACK_DEFAULT_SERVER=server, LV2_PATH=os.path.dirname(os.path.abspath(bundle)),
                HOME=tempfile.mkdtemp(prefix="sorvel-jalv-home"))
@@ -49,7 +48,7 @@ def main(bundle):
         wait_for(lambda: subprocess.run(["jack_lsp"], env=env, capture_output=True).returncode == 0, 20, "jackd")
 
         # jalv reads commands from stdin; an open pipe keeps it running.
-        jalv = subprocess.Popen(["jalv", "-n", "sorvel", "-x", URI], env=env, stdin=subprocess.PIPE,
+        jalv = subprocess.Popen(["jalv", "-n", "sorvel", "-x", uri], env=env, stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
         # One client plays and records in the same cycle, and the tones are a function of JACK's frame
@@ -140,4 +139,4 @@ def main(bundle):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], sys.argv[2]))

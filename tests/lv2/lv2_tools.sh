@@ -3,9 +3,10 @@
 # Turtle files must validate against the LV2 schemas except for the findings listed in
 # known-sord-findings.txt, which come from the files JUCE 7.0.5 generates (see the README).
 set -euo pipefail
+#   lv2_tools.sh BUNDLE URI VERSION
 bundle=$(realpath "$1")
+uri=$2 version=$3
 here=$(cd "$(dirname "$0")" && pwd)
-uri="https://quillane.audio/plugins/sorvel"
 export HOME=$(mktemp -d) LV2_PATH=$(dirname "$bundle")
 passed=0 failed=0
 check() { if "$@"; then passed=$((passed + 1)); else echo "FAILED: $*"; failed=$((failed + 1)); fi; }
@@ -16,7 +17,7 @@ check grep -q "Name: *Sorvel" <<<"$info"
 check grep -q "Author: *quillane" <<<"$info"
 check grep -q "Symbol: *audio_in_1" <<<"$info"
 check grep -q "rdfs:label \"Cutoff\"" "$bundle/dsp.ttl"   # parameters travel as patch:Parameter properties
-check grep -q 'doap:revision "1.1.0"' "$bundle/dsp.ttl"    # the version, which JUCE's LV2 hosting does not read
+check grep -q "doap:revision \"$version\"" "$bundle/dsp.ttl"    # the version, which JUCE's LV2 hosting does not read
 
 # Only the schemas lv2-dev installs: other plug-ins' bundles in /usr/lib/lv2 are not schemas.
 schemas=$(dpkg -L lv2-dev | grep '^/usr/lib/lv2/.*\.ttl$')

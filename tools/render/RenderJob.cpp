@@ -127,12 +127,23 @@ juce::String usage()
 {
     return "Usage: sorvel-render [input.wav|.aif] [-o output.wav] [--cutoff 2.5k] [--resonance 1.4]\n"
            "                     [--mix 50%] [--output \"-6 dB\"] [--block 512]\n"
+           "       sorvel-render -h | --help\n"
            "\n"
            "Runs audio through Sorvel's low-pass filter offline. Values are typed as in the plug-in:\n"
            "cutoff in Hz or with k for kHz, resonance as Q (0.51 to 5), mix in percent, output in dB.\n"
            "Parameters left out keep their defaults (1.00 kHz, Q 1.00, 100%, -6.0 dB).\n"
            "Without an input file a built-in test signal is rendered (noise, then a sweep).\n"
-           "The output defaults to <input>-sorvel.wav, or sorvel-demo.wav for the test signal.\n";
+           "The output defaults to <input>-sorvel.wav, or sorvel-demo.wav for the test signal.\n"
+           "\n"
+           "  -o, --out FILE     where to write (.wav, .aif or .aiff); never the input itself\n"
+           "  --cutoff VALUE     cutoff frequency, 20 Hz to 20 kHz\n"
+           "  --resonance VALUE  resonance as Q, 0.51 to 5\n"
+           "  --mix VALUE        filtered share of the output, 0% to 100%\n"
+           "  --output VALUE     output level, -inf to 0 dB\n"
+           "  --block N          block size in samples, 1 to 65536 (default 512)\n"
+           "  -h, --help         show this text\n"
+           "\n"
+           "Exit status: 0 on success, 1 when a file cannot be read or written, 2 for unusable arguments.\n";
 }
 
 juce::String parseArguments (const juce::StringArray& args, RenderJob& job)

@@ -404,7 +404,7 @@ int main (int argc, char** argv)
         const std::string label = std::string ("class ") + std::to_string (i) + " (" + info.category + "): ";
         check (std::string (info.category) == classes[i].category, label + "category " + classes[i].category);
         check (FUID::fromTUID (info.cid) == *classes[i].id, label + "class ID " + toString (info.cid));
-        check (std::string (info.name) == "Sorvel" && std::string (info.vendor) == "quillane" && std::string (info.version) == "1.1.0",
+        check (std::string (info.name) == "Sorvel" && std::string (info.vendor) == "quillane" && std::string (info.version) == SORVEL_VERSION,
                label + "name, vendor and version: " + info.name + ", " + info.vendor + ", " + info.version);
         check (std::string (info.subCategories) == "Fx|Filter", label + "sub-categories " + info.subCategories);
         check (info.cardinality == PClassInfo::kManyInstances && info.classFlags == 0,

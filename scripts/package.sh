@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# Builds Sorvel's release files into dist/, each named with the project's version:
+#   sorvel_<version>_amd64.deb               Debian package (plug-ins, Standalone, sorvel-render, docs)
+#   Sorvel-<version>-linux-x64.tar.gz        the same binaries for copying by hand
+#   Sorvel-<version>-windows-x64-setup.exe   Windows installer (NSIS, 64-bit)
+#   Sorvel-<version>-windows-x64.zip         the Windows VST3 bundle for installing by hand
+#
+#   scripts/package.sh [--preset NAME] [--linux | --windows] [--out DIR]
+#
+#   --preset NAME  the CMake preset whose build the Linux files come from (default: release); the test
+#                  suite passes its own "test" build so that nothing is compiled twice
+#   --linux        the Linux files only;  --windows  the Windows files only
+#   --out DIR      where the files go (default: dist)
+#
+# The Windows files come from the mingw-w64 cross build (windows/test.sh builds it). Timestamps come
+# from the last commit (SOURCE_DATE_EPOCH), so the same commit packs to the same bytes. Files are made
+# in a scratch folder and moved into the output folder only when all of them are complete.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+fail() { echo "package.sh: $*" >&2; exit 2; }
+
+preset=release out=dist linux=1 windows=1
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --preset) [ $# -ge 2 ] || fail "--preset needs a preset name"; preset=$2; shift 2 ;;
+        --out) [ $# -ge 2 ] || fail "--out needs a folder"; out=$2; shift 2 ;;
+        --linux) windows=0; shift ;;
+        --windows) linux=0; shift ;;
+        -h | --help) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+        *) fail "unknown option $1 (see --help)" ;;
+    esac
+done
+case "$preset" in *[!A-Za-z0-9_-]* | "") fail "not a preset name: $preset" ;; esac
+
+need=(cmake gzip tar git)
+[ "$linux" = 1 ] && need+=(dpkg-deb dpkg-shlibdeps dpkg-architecture strip file)
+[ "$windows" = 1 ] && need+=(makensis zip x86_64-w64-mingw32-strip)
+for tool in "${need[@]}"; do
+    command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing; scripts/setup.sh installs what packaging needs"
+done
+
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+export TZ=UTC LC_ALL=C
+umask 022
+
+stage=$(mktemp -d "${TMPDIR:-/tmp}/sorvel-package.XXXXXX")
+trap 'rm -rf "$stage"' EXIT
+mkdir -p "$stage/files"
+
+# Every file and folder carries the commit's time, so archives do not depend on when they were made.
+settle_times() { find "$@" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +; }
+
+if [ "$linux" = 1 ]; then
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" --target Sorvel_VST3 Sorvel_LV2 Sorvel_Standalone sorvel-render sorvel_packaging_files
+    build=build/$preset
+    # shellcheck source=/dev/null
+    . "$build/packaging/package.env"
+    arch=$(dpkg-architecture -qDEB_HOST_ARCH)
+
+    root=$stage/deb
+    DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
+    # As dh_strip does: no symbols or build notes in what users install.
+    while IFS= read -r -d '' f; do
+        if file -b "$f" | grep -q '^ELF'; then
+            strip --remove-section=.comment --remove-section=.note --strip-unneeded "$f"
+        fi
+    done < <(find "$root" -type f -print0)
+
+    # Dependencies from what the binaries link, as Debian's own tools compute them.
+    mkdir -p "$stage/shlibs/debian" "$root/DEBIAN"
+    printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$name" "$name" >"$stage/shlibs/debian/control"
+    binaries=()
+    while IFS= read -r -d '' f; do file -b "$f" | grep -q '^ELF' && binaries+=("$(realpath "$f")"); done < <(find "$root" -type f -print0)
+    depends=$(cd "$stage/shlibs" && dpkg-shlibdeps -O "${binaries[@]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+    [ -n "$depends" ] || fail "dpkg-shlibdeps found no dependencies"
+
+    cat >"$root/DEBIAN/control" <<EOF
+Package: $name
+Version: $version
+Architecture: $arch
+Maintainer: $company <$email>
+Installed-Size: $(du -sk --exclude=DEBIAN "$root" | cut -f1)
+Depends: $depends
+Section: sound
+Priority: optional
+Homepage: $homepage
+Description: $summary
+ Sorvel is a resonant second-order low-pass filter with a wet/dry mix and an
+ output gain. Its editor is a scalable panel around a live graph of the
+ filter's response, with a node to drag for cutoff and resonance.
+ .
+ This package contains the VST3 and LV2 plug-ins for audio workstations such
+ as Ardour, Reaper, Bitwig Studio and Carla, the standalone application
+ (sorvel) and an offline renderer for audio files (sorvel-render).
+EOF
+    (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"
+    chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
+    settle_times "$root"
+    dpkg-deb --root-owner-group -Zxz --build "$root" "$stage/files/${name}_${version}_${arch}.deb" >/dev/null
+
+    # The portable archive: the same stripped binaries and a short install note.
+    folder=$product-$version-linux-x64
+    portable=$stage/$folder
+    mkdir -p "$portable"
+    cp -R "$root/usr/$vst3_dir/$product.vst3" "$root/usr/$lv2_dir/$product.lv2" "$portable/"
+    cp "$root/usr/bin/sorvel" "$portable/$product"
+    cp "$root/usr/bin/sorvel-render" "$portable/"
+    cp LICENSE "$portable/LICENSE"
+    cp packaging/linux/copyright "$portable/COPYRIGHT"
+    sed "s/@VERSION@/$version/g" packaging/linux/INSTALL.txt >"$portable/INSTALL.txt"
+    settle_times "$portable"
+    tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" -C "$stage" -cf - "$folder" \
+        | gzip -9n >"$stage/files/$folder.tar.gz"
+fi
+
+if [ "$windows" = 1 ]; then
+    build=build/windows-cross
+    bundle=$build/Sorvel_artefacts/Release/VST3/Sorvel.vst3
+    [ -f "$bundle/Contents/x86_64-win/Sorvel.vst3" ] || fail "no Windows module in $bundle: run windows/test.sh first"
+    # shellcheck source=/dev/null
+    . "$build/packaging/package.env"
+
+    win=$stage/windows
+    mkdir -p "$win/bundle"
+    cp -R "$bundle" "$win/bundle/"
+    x86_64-w64-mingw32-strip --strip-unneeded "$win/bundle/$product.vst3/Contents/x86_64-win/$product.vst3"
+    # Windows readers expect CRLF line ends in text files.
+    sed 's/$/\r/' LICENSE >"$win/LICENSE.txt"
+    sed 's/$/\r/' packaging/linux/copyright >"$win/COPYRIGHT.txt"
+    settle_times "$win"
+
+    makensis -V2 -INPUTCHARSET UTF8 \
+        "-DPRODUCT=$product" "-DVERSION=$version" "-DPUBLISHER=$company" "-DHOMEPAGE=$homepage" \
+        "-DBUNDLE=$win/bundle/$product.vst3" "-DLICENSE=$win/LICENSE.txt" "-DCOPYRIGHT=$win/COPYRIGHT.txt" \
+        "-DOUTFILE=$stage/files/$product-$version-windows-x64-setup.exe" packaging/windows/Sorvel.nsi
+
+    zipdir=$stage/zip/$product-$version-windows-x64
+    mkdir -p "$zipdir"
+    cp -R "$win/bundle/$product.vst3" "$win/LICENSE.txt" "$win/COPYRIGHT.txt" "$zipdir/"
+    settle_times "$stage/zip"
+    (cd "$stage/zip" && find . -mindepth 1 | sed 's|^\./||' | sort | zip -q -X -D -@ "$stage/files/$product-$version-windows-x64.zip")
+fi
+
+# All files are complete: only now do they reach the output folder, each under a temporary name first
+# and renamed in place, so that no reader ever sees part of one.
+mkdir -p "$out"
+for f in "$stage"/files/*; do
+    target=$out/$(basename "$f")
+    cp "$f" "$target.partial"
+    mv -f "$target.partial" "$target"
+    echo "$target"
+done
