@@ -10,6 +10,7 @@ product=${PROJECT_NAME}
 version=${PROJECT_VERSION}
 company=${SORVEL_COMPANY}
 email=${SORVEL_EMAIL}
+bundle_id=${SORVEL_BUNDLE_ID}
 homepage=${SORVEL_WEBSITE}
 lv2_uri=${SORVEL_LV2_URI}
 summary='${SORVEL_SUMMARY}'

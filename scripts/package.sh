@@ -35,7 +35,7 @@ case "$preset" in *[!A-Za-z0-9_-]* | "") fail "not a preset name: $preset" ;; es
 
 need=(cmake gzip tar git)
 [ "$linux" = 1 ] && need+=(dpkg-deb dpkg-shlibdeps dpkg-architecture strip file)
-[ "$windows" = 1 ] && need+=(makensis zip x86_64-w64-mingw32-strip)
+[ "$windows" = 1 ] && need+=(makensis zip)
 for tool in "${need[@]}"; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing; scripts/setup.sh installs what packaging needs"
 done
@@ -61,12 +61,14 @@ if [ "$linux" = 1 ]; then
 
     root=$stage/deb
     DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
-    # As dh_strip does: no symbols or build notes in what users install.
+    # As dh_strip and dh_fixperms do: no symbols or build notes in what users install, and plug-in
+    # modules are loaded, not run.
     while IFS= read -r -d '' f; do
         if file -b "$f" | grep -q '^ELF'; then
             strip --remove-section=.comment --remove-section=.note --strip-unneeded "$f"
         fi
     done < <(find "$root" -type f -print0)
+    find "$root" -type f -name '*.so' -exec chmod 0644 {} +
 
     # Dependencies from what the binaries link, as Debian's own tools compute them.
     mkdir -p "$stage/shlibs/debian" "$root/DEBIAN"
@@ -125,7 +127,6 @@ if [ "$windows" = 1 ]; then
     win=$stage/windows
     mkdir -p "$win/bundle"
     cp -R "$bundle" "$win/bundle/"
-    x86_64-w64-mingw32-strip --strip-unneeded "$win/bundle/$product.vst3/Contents/x86_64-win/$product.vst3"
     # Windows readers expect CRLF line ends in text files.
     sed 's/$/\r/' LICENSE >"$win/LICENSE.txt"
     sed 's/$/\r/' packaging/linux/copyright >"$win/COPYRIGHT.txt"

@@ -12,6 +12,7 @@ packages=(
     xvfb xauth xdotool x11-utils imagemagick python3-xlib
     clang libclang-rt-14-dev lv2-dev lilv-utils sordi
     jalv jackd2 python3-jack-client python3-numpy
+    dpkg-dev file lintian desktop-file-utils man-db
 )
 # Node and npm may come from elsewhere than Debian on some machines; either will do.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test: through CTest the AddressSanitizer/UBSan build (engine, editor and
-# concurrency tests, a bounded fuzzing run of the state reader, the host harness on instrumented
-# bundles), the ThreadSanitizer build (state save/restore against processing and automation) and the
-# main suite; then the Windows module, cross-built and run under wine (windows/test.sh). Editor tests
+# concurrency tests, bounded fuzzing runs of the state reader and of host call sequences, the host
+# harness on instrumented bundles), the ThreadSanitizer build (state save/restore against processing,
+# automation and the message thread) and the main suite; then the Windows module, cross-built and run
+# under wine with its installer (windows/test.sh); then the Linux packages, installed and removed on
+# this machine (tests/package/deb_checks.sh), and a second packing that must give the same bytes. Editor tests
 # need a display; without one they run in Xvfb. SORVEL_QUICK=1 runs the main suite only. Extra
 # arguments go to the main suite's CTest.
 set -euo pipefail
@@ -32,4 +34,15 @@ run_preset test "$@"
 if [ "${SORVEL_QUICK:-0}" != 1 ]; then
     echo "=== windows"
     windows/test.sh
+
+    echo "=== packages"
+    # The Linux packages from the test build (nothing is compiled again), proven by installing them;
+    # then everything packed a second time from the same commit must come out byte for byte the same.
+    scripts/package.sh --preset test --linux
+    version=$(sed -n 's/^version=//p' build/test/packaging/package.env)
+    tests/package/deb_checks.sh "dist/sorvel_${version}_amd64.deb" build/test
+    rm -rf build/package-again
+    scripts/package.sh --preset test --out build/package-again >/dev/null
+    (cd build/package-again && sha256sum -- *) | tee build/package-again.sha256
+    (cd dist && sha256sum -c ../build/package-again.sha256)
 fi

@@ -14,6 +14,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
 foreach(kind SHARED MODULE EXE)
-    set(CMAKE_${kind}_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+    # No link time in the PE header either, so that the same source links to the same bytes.
+    set(CMAKE_${kind}_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
     set(CMAKE_${kind}_LINKER_FLAGS_RELEASE_INIT "-s") # no symbols in the shipped module
 endforeach()

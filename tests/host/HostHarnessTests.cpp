@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -25,9 +26,19 @@ struct Format
     const char* identifier; // what the format's scanner is given: a VST3 path, an LV2 plug-in URI
 };
 
+// The bundles from the build tree, unless SORVEL_VST3_BUNDLE and SORVEL_LV2_BUNDLE in the environment
+// name installed ones (the package checks load what the package put in the system's folders).
+const char* bundlePath (const char* variable, const char* built)
+{
+    const char* installed = std::getenv (variable);
+    return installed != nullptr && *installed != 0 ? installed : built;
+}
+
+const char* const vst3Bundle = bundlePath ("SORVEL_VST3_BUNDLE", SORVEL_VST3_BUNDLE);
+
 const Format formats[] = {
-    { "VST3", SORVEL_VST3_BUNDLE, SORVEL_VST3_BUNDLE },
-    { "LV2", SORVEL_LV2_BUNDLE, SORVEL_LV2_URI },
+    { "VST3", vst3Bundle, vst3Bundle },
+    { "LV2", bundlePath ("SORVEL_LV2_BUNDLE", SORVEL_LV2_BUNDLE), SORVEL_LV2_URI },
 };
 
 /** One built bundle, found and loaded through JUCE's hosting of its format. */

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The macOS installer package: Sorvel.component into /Library/Audio/Plug-Ins/Components and
+# Sorvel.vst3 into /Library/Audio/Plug-Ins/VST3, signed and notarised. UNTESTED: it needs a Mac with
+# Xcode and Apple Developer ID certificates, which the project's machines do not have.
+#
+#   packaging/macos/make-pkg.sh [BUILD_DIR]      (default build/macos, from `cmake --build --preset macos`)
+#
+# Signing, all optional (without them the package is built unsigned, for local testing only):
+#   SORVEL_SIGN_APP        "Developer ID Application: <name> (<team>)"  signs the two bundles
+#   SORVEL_SIGN_INSTALLER  "Developer ID Installer: <name> (<team>)"    signs the package
+#   SORVEL_NOTARY_PROFILE  a notarytool keychain profile, made once with
+#                          xcrun notarytool store-credentials <profile> --apple-id ... --team-id ...
+#                          so that no password is ever on a command line or in the environment.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+build=${1:-build/macos}
+artefacts=$build/Sorvel_artefacts/Release
+[ -f "$build/packaging/package.env" ] || { echo "make-pkg.sh: no configured build in $build" >&2; exit 2; }
+# shellcheck source=/dev/null
+. "$build/packaging/package.env" # version and bundle ID, as CMake defines them
+out=dist/Sorvel-$version-macos.pkg
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+for bundle in "$artefacts/AU/Sorvel.component" "$artefacts/VST3/Sorvel.vst3"; do
+    [ -d "$bundle" ] || { echo "make-pkg.sh: $bundle is missing; build the macos preset first" >&2; exit 2; }
+done
+
+# 1. Sign the bundles with the hardened runtime and a secure timestamp (required for notarisation).
+mkdir -p "$work/au" "$work/vst3"
+cp -R "$artefacts/AU/Sorvel.component" "$work/au/"
+cp -R "$artefacts/VST3/Sorvel.vst3" "$work/vst3/"
+if [ -n "${SORVEL_SIGN_APP:-}" ]; then
+    for bundle in "$work/au/Sorvel.component" "$work/vst3/Sorvel.vst3"; do
+        codesign --force --options runtime --timestamp --sign "$SORVEL_SIGN_APP" "$bundle"
+        codesign --verify --strict --verbose=2 "$bundle"
+    done
+fi
+
+# 2. One component package per format, each with its install location, then one product archive.
+pkgbuild --root "$work/au" --install-location /Library/Audio/Plug-Ins/Components \
+    --identifier "$bundle_id.au" --version "$version" "$work/Sorvel-AU.pkg"
+pkgbuild --root "$work/vst3" --install-location /Library/Audio/Plug-Ins/VST3 \
+    --identifier "$bundle_id.vst3" --version "$version" "$work/Sorvel-VST3.pkg"
+mkdir -p dist
+sign=()
+[ -n "${SORVEL_SIGN_INSTALLER:-}" ] && sign=(--sign "$SORVEL_SIGN_INSTALLER" --timestamp)
+productbuild ${sign[@]+"${sign[@]}"} --identifier "$bundle_id" --version "$version" \
+    --package "$work/Sorvel-AU.pkg" --package "$work/Sorvel-VST3.pkg" "$out.partial"
+
+# 3. Notarise and staple, so that Gatekeeper accepts the package offline too.
+if [ -n "${SORVEL_NOTARY_PROFILE:-}" ]; then
+    xcrun notarytool submit "$out.partial" --keychain-profile "$SORVEL_NOTARY_PROFILE" --wait
+    xcrun stapler staple "$out.partial"
+    spctl --assess --type install --verbose "$out.partial"
+fi
+mv -f "$out.partial" "$out"
+echo "$out"

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The Debian package proven by installing it on this machine, as a user would:
+#   tests/package/deb_checks.sh PACKAGE.deb BUILD_DIR
+# lintian (findings compared with lintian-known.txt), apt-get install, the plug-ins found and run by
+# hosts from the system's folders, sorvel-render and its manual page, the desktop entry, and apt-get
+# purge leaving nothing behind. Needs root (or sudo) for apt-get.
+set -euo pipefail
+deb=$(realpath "$1")
+build=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=/dev/null
+. "$build/packaging/package.env"
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+passed=0 failed=0
+check() { # description, then a command that must succeed
+    local what=$1; shift
+    if "$@"; then echo "PASS $what"; passed=$((passed + 1)); else echo "FAIL $what"; failed=$((failed + 1)); fi
+}
+
+echo "== lintian"
+# Every error, warning and informational finding; each one known is listed with its reason.
+report=$(lintian --info --pedantic "$deb" 2>&1 || true)
+findings=$(grep -E '^[EWIP]: ' <<<"$report" | sed -E 's/^[EWIP]: [^:]+: //' | sort -u || true)
+known=$(grep -v '^#' "$here/lintian-known.txt" | sed 's/ *#.*//' | grep -v '^$' || true)
+unexpected=$(grep -vxF -f <(printf '%s\n' "$known") <<<"$findings" || true)
+[ -n "$findings" ] && printf '%s\n' "$findings"
+check "lintian reports nothing beyond the known findings${unexpected:+ (new: $unexpected)}" test -z "$unexpected"
+errors=$(grep -c '^E: ' <<<"$report" || true)
+check "lintian reports no error" test "$errors" = 0
+
+echo "== install"
+files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|' | grep -v '/$')
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
+check "the package is installed" dpkg-query -W -f='${Status}' "$name"
+check "its Depends come from its binaries (dpkg-shlibdeps)" bash -c "dpkg-query -W -f='\${Depends}' $name | grep -q libasound2"
+
+echo "== the plug-ins where hosts look"
+check "lv2ls finds $lv2_uri in /usr/$lv2_dir" bash -c "HOME=\$(mktemp -d) LV2_PATH=/usr/$lv2_dir lv2ls | grep -qxF '$lv2_uri'"
+harness=$(find "$build/tests/host" -type f -name sorvel_host_tests -perm -u+x | head -1)
+# The host harness on the installed bundles: identity, parameters and audio bit for bit against the
+# reference model, as from the build tree.
+harness_run=(env "SORVEL_VST3_BUNDLE=/usr/$vst3_dir/$product.vst3" "SORVEL_LV2_BUNDLE=/usr/$lv2_dir/$product.lv2" "$harness"
+             --gtest_filter='*PublishesItsIdentity*:*ExposesTheFourParameters*:*ProcessesExactlyLikeTheReferenceModel*:*OutputStaysFinite*')
+[ -n "${DISPLAY:-}" ] || harness_run=(xvfb-run -a -s "-screen 0 1280x1024x24" "${harness_run[@]}")
+"${harness_run[@]}" >"$build/installed-harness.log" 2>&1 || true
+grep -E '^\[  (PASSED|FAILED) ' "$build/installed-harness.log" || tail -20 "$build/installed-harness.log"
+check "the host harness loads the installed VST3 and LV2 and processes exactly like the reference" \
+    bash -c "grep -q '^\[  PASSED  \] 8 tests' '$build/installed-harness.log' && ! grep -q '^\[  FAILED' '$build/installed-harness.log'"
+
+echo "== sorvel-render and the manual pages"
+check "sorvel-render --help runs" bash -c "sorvel-render --help | grep -q '^Usage: sorvel-render'"
+for page in sorvel sorvel-render; do
+    check "man -l renders $page(1) without warnings" bash -c \
+        "out=\$(MANWIDTH=80 man --warnings -l /usr/share/man/man1/$page.1.gz 2>&1 >/dev/null); [ -z \"\$out\" ] || { echo \"\$out\"; false; }"
+done
+# The options the manual page documents are exactly those --help lists.
+help_options=$(sorvel-render --help | grep -E '^ +-' | sed -E 's/^ +//; s/  .*//' | grep -oE -- '--?[a-z][a-z-]*' | sort -u)
+man_options=$(zcat /usr/share/man/man1/sorvel-render.1.gz | sed -n '/^\.SH OPTIONS/,/^\.SH EXIT/p' | grep -E '^\.B' \
+              | sed 's/\\//g' | grep -oE -- '--?[a-z][a-z-]*' | sort -u)
+check "the manual page and --help document the same options ($(tr '\n' ' ' <<<"$help_options"))" test "$help_options" = "$man_options"
+check "desktop-file-validate accepts the menu entry" desktop-file-validate /usr/share/applications/sorvel.desktop
+check "the menu entry's program and icon are installed" \
+    bash -c "test -x /usr/bin/\$(sed -n 's/^Exec=//p' /usr/share/applications/sorvel.desktop) && test -f /usr/share/icons/hicolor/scalable/apps/\$(sed -n 's/^Icon=//p' /usr/share/applications/sorvel.desktop).svg"
+
+echo "== purge"
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "$name" >/dev/null
+left=$(while IFS= read -r f; do [ -e "$f" ] || [ -L "$f" ] && echo "$f"; done <<<"$files" || true)
+for dir in "/usr/$vst3_dir/$product.vst3" "/usr/$lv2_dir/$product.lv2" "/usr/share/doc/$name"; do
+    [ -e "$dir" ] && left+=" $dir"
+done
+check "apt-get purge leaves none of the package's files${left:+ (left: $left)}" test -z "$left"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
