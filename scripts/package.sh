@@ -77,6 +77,10 @@ if [ "$linux" = 1 ]; then
     while IFS= read -r -d '' f; do file -b "$f" | grep -q '^ELF' && binaries+=("$(realpath "$f")"); done < <(find "$root" -type f -print0)
     depends=$(cd "$stage/shlibs" && dpkg-shlibdeps -O "${binaries[@]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
     [ -n "$depends" ] || fail "dpkg-shlibdeps found no dependencies"
+    # JUCE opens the X11 libraries (for the editor and the Standalone's window) and JACK at run time,
+    # where dpkg-shlibdeps cannot see them: a desktop has them, so they are recommended, not required.
+    recommends="libx11-6, libxcursor1, libxext6, libxinerama1, libxrandr2, libxrender1, libxss1"
+    suggests="libjack-jackd2-0 | libjack0"
 
     cat >"$root/DEBIAN/control" <<EOF
 Package: $name
@@ -85,6 +89,8 @@ Architecture: $arch
 Maintainer: $company <$email>
 Installed-Size: $(du -sk --exclude=DEBIAN "$root" | cut -f1)
 Depends: $depends
+Recommends: $recommends
+Suggests: $suggests
 Section: sound
 Priority: optional
 Homepage: $homepage

@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
+# The compilers stamp the last commit's time where JUCE asks for the build date, so that the same
+# commit builds to the same bytes.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 cmake --preset release >/dev/null
 cmake --build --preset release --target Sorvel_VST3 Sorvel_LV2 Sorvel_Standalone sorvel-render
 

@@ -12,6 +12,9 @@ scripts/install-packages.sh mingw-w64 libz-mingw-w64-dev dpkg-dev nsis zip unzip
 # wine comes with its recommended packages (fonts, graphics libraries), as on a desktop.
 scripts/install-packages.sh --with-recommends wine wine64
 export CCACHE_BASEDIR="$PWD"
+# The compilers stamp the last commit's time where JUCE asks for the build date, so that the same
+# commit builds to the same bytes.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 
 windows/build-deps.sh build/windows-deps
 cmake --preset windows-cross >/dev/null

@@ -33,7 +33,7 @@ check "lintian reports no error" test "$errors" = 0
 echo "== install"
 files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|' | grep -v '/$')
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
-check "the package is installed" dpkg-query -W -f='${Status}' "$name"
+check "the package is installed" bash -c "dpkg-query -W -f='\${Status}' $name | grep -q 'install ok installed'"
 check "its Depends come from its binaries (dpkg-shlibdeps)" bash -c "dpkg-query -W -f='\${Depends}' $name | grep -q libasound2"
 
 echo "== the plug-ins where hosts look"
