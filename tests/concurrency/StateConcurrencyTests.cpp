@@ -11,29 +11,37 @@
 
 using namespace sorvel::test;
 
+namespace
+{
+/** A host's audio thread: processes the same noise block until told to stop, counting the output
+    samples that are not finite. */
+std::thread processUntilStopped (LowPassAudioProcessor& p, int blockSize, std::atomic<bool>& stop, std::atomic<int>& nonFinite)
+{
+    return std::thread ([&p, blockSize, &stop, &nonFinite] {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto input = noise (blockSize, blockSize);
+        while (! stop)
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, input.data(), blockSize);
+            p.processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    nonFinite += std::isfinite (buffer.getSample (c, i)) ? 0 : 1;
+        }
+    });
+}
+} // namespace
+
 TEST (StateConcurrency, SaveAndRestoreWhileProcessingAndAutomating)
 {
     auto p = makeProcessor (2);
     p->prepareToPlay (48000.0, 256);
 
     std::atomic<bool> stop { false };
-    std::atomic<int> nonFiniteBlocks { 0 };
-
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        const auto input = noise (256, 1);
-        while (! stop)
-        {
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom (c, 0, input.data(), 256);
-            p->processBlock (buffer, midi);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 256; ++i)
-                    if (! std::isfinite (buffer.getSample (c, i)))
-                        ++nonFiniteBlocks;
-        }
-    });
+    std::atomic<int> nonFiniteSamples { 0 };
+    auto audio = processUntilStopped (*p, 256, stop, nonFiniteSamples);
 
     std::thread automation ([&] {
         juce::Random random (2);
@@ -57,7 +65,7 @@ TEST (StateConcurrency, SaveAndRestoreWhileProcessingAndAutomating)
     stop = true;
     audio.join();
     automation.join();
-    EXPECT_EQ (nonFiniteBlocks.load(), 0);
+    EXPECT_EQ (nonFiniteSamples.load(), 0);
 
     // Everything still works once the threads are gone.
     juce::MemoryBlock last;
@@ -88,21 +96,7 @@ TEST (StateConcurrency, RestoreOffTheMessageThreadWhileItsTimerFlushesTheTree)
 
     std::atomic<bool> stop { false };
     std::atomic<int> nonFiniteSamples { 0 };
-
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 128);
-        juce::MidiBuffer midi;
-        const auto input = noise (128, 3);
-        while (! stop)
-        {
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom (c, 0, input.data(), 128);
-            p->processBlock (buffer, midi);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 128; ++i)
-                    nonFiniteSamples += std::isfinite (buffer.getSample (c, i)) ? 0 : 1;
-        }
-    });
+    auto audio = processUntilStopped (*p, 128, stop, nonFiniteSamples);
 
     std::thread automation ([&] {
         juce::Random random (4);
