@@ -28,6 +28,9 @@ inline void designLowPass (T sn, T cs, T damping, T& b0, T& b1, T& b2, T& a1, T&
 /** v < limit ? v : limit: a NaN gives the limit. */
 inline float atMost (float v, float limit) noexcept { return v < limit ? v : limit; }
 
+/** v > limit ? v : limit: a NaN gives the limit. */
+inline float atLeast (float v, float limit) noexcept { return v > limit ? v : limit; }
+
 /** The feed-forward half of one direct-form-I step: depends on inputs only. */
 template <typename T>
 inline T inputTerms (T x, T x1, T x2, T b0, T b1, T b2) noexcept
@@ -79,13 +82,20 @@ struct Biquad
 
     static constexpr float twoPi = 6.2831855f;
     static constexpr float maxCutoffRatio = 0.49f;
+    /** Below this share of the rate single precision cannot hold the design: cos w rounds to 1, or to
+        within an ulp of it, and the rounded coefficients can put a pole on or outside the unit circle,
+        where the filter grows without bound. Every design from here up is stable, for every
+        resonance (the kernel tests sweep it). Up to 192 kHz the whole cutoff range lies above it. */
+    static constexpr float minCutoffRatio = 7.5e-5f;
 
-    /** The angular frequency of a cutoff, held below Nyquist. */
+    /** The angular frequency of a cutoff, held below Nyquist and above the smallest stable share of
+        the rate. */
     template <typename T>
     static T omegaFor (T cutoff, T rate) noexcept
     {
-        const T limit = T (maxCutoffRatio) * rate;
-        return atMost (cutoff, limit) * T (twoPi) / rate;
+        const T highest = T (maxCutoffRatio) * rate;
+        const T lowest = T (minCutoffRatio) * rate;
+        return atLeast (atMost (cutoff, highest), lowest) * T (twoPi) / rate;
     }
 
     void updateCoefficients (float cutoff, float newResonance) noexcept

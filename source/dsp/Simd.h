@@ -42,6 +42,15 @@ struct ScalarFloat4
         return r;
     }
 
+    /** Per lane value > limit ? value : limit, so a NaN gives the limit. */
+    friend ScalarFloat4 atLeast (ScalarFloat4 value, ScalarFloat4 limit) noexcept
+    {
+        ScalarFloat4 r;
+        for (int i = 0; i < 4; ++i)
+            r.v[i] = value.v[i] > limit.v[i] ? value.v[i] : limit.v[i];
+        return r;
+    }
+
     /** [a0 b0 a1 b1] */
     static ScalarFloat4 interleaveLow (ScalarFloat4 a, ScalarFloat4 b) noexcept { return { a.v[0], b.v[0], a.v[1], b.v[1] }; }
     /** [a2 b2 a3 b3] */
@@ -79,6 +88,7 @@ struct SseFloat4
     friend SseFloat4 operator/ (SseFloat4 a, SseFloat4 b) noexcept { return _mm_div_ps (a.v, b.v); }
 
     friend SseFloat4 atMost (SseFloat4 value, SseFloat4 limit) noexcept { return _mm_min_ps (value.v, limit.v); } // MINPS: value < limit ? value : limit
+    friend SseFloat4 atLeast (SseFloat4 value, SseFloat4 limit) noexcept { return _mm_max_ps (value.v, limit.v); } // MAXPS: value > limit ? value : limit
 
     static SseFloat4 interleaveLow (SseFloat4 a, SseFloat4 b) noexcept { return _mm_unpacklo_ps (a.v, b.v); }
     static SseFloat4 interleaveHigh (SseFloat4 a, SseFloat4 b) noexcept { return _mm_unpackhi_ps (a.v, b.v); }

@@ -4,6 +4,7 @@
 #include "PluginProcessor.h"
 #include "SliderGestures.h"
 #include "Theme.h"
+#include "dsp/Biquad.h"
 #include "dsp/ExactCompare.h"
 
 #include <complex>
@@ -22,7 +23,9 @@ struct LowPassResponse
 {
     LowPassResponse (double cutoff, double q, double sampleRate) : rate (sampleRate)
     {
-        const double fc = std::min (cutoff, 0.49 * sampleRate);
+        // The filter's own limits: below Nyquist, and above the smallest share of the rate it can
+        // design in single precision.
+        const double fc = std::max (std::min (cutoff, 0.49 * sampleRate), (double) sorvel::Biquad::minCutoffRatio * sampleRate);
         const double w0 = juce::MathConstants<double>::twoPi * fc / sampleRate;
         const double alpha = std::sin (w0) / (2.0 * q);
         const double cs = std::cos (w0);

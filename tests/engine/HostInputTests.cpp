@@ -162,3 +162,19 @@ TEST (HostInput, AnUnusableSampleRateKeepsTheLastUsableOne)
                 }
             }
 }
+
+// At the highest rates a ramp down to the lowest cutoff, with the sharpest resonance, used to end in
+// a design that grows without bound (a fuzzer finding): the output stays bounded.
+TEST (HostInput, TheLowestCutoffStaysStableAtTheHighestRates)
+{
+    for (double rate : { 384000.0, 768000.0 })
+        for (float resonance : { 0.1f, 0.5f, 0.99f })
+        {
+            auto p = makeProcessor (1);
+            p->prepareToPlay (rate, 4096);
+            setParameters (*p, { 20.0f, resonance, 1.0f, 1.0f });
+            const auto out = process (*p, { noise ((int) rate * 3, 15, 1.0f) }, 4096)[0];
+            const float peak = *std::max_element (out.begin(), out.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
+            EXPECT_LT (std::abs (peak), 10.0f) << rate << " Hz, resonance " << resonance;
+        }
+}

@@ -171,3 +171,27 @@ TEST (SteadyMonoKernel, GivesThePlainResult)
         EXPECT_EQ (bitsOf (s.y2), bitsOf (plain.y2));
     }
 }
+
+// Every design the filter can make is stable: both poles strictly inside the unit circle, for every
+// resonance and cutoff (in steps finer than a ramp's), at the rates where single precision is tight.
+// Without the lower cutoff limit, 384 kHz and up give designs with a pole on or outside the circle
+// below about 0.0067% of the rate, and the output then grows without bound.
+TEST (Kernels, EveryDesignIsStable)
+{
+    for (float rate : { 44100.0f, 192000.0f, 352800.0f, 384000.0f, 768000.0f })
+    {
+        int unstable = 0;
+        for (float cutoff = 20.0f; cutoff < 160.0f; cutoff += 0.05f)
+            for (int step = 10; step <= 99; ++step)
+            {
+                const float damping = 0.01f * (float) step;
+                Biquad b;
+                b.sampleRate = rate;
+                b.resonance = damping;
+                b.updateCoefficients (cutoff, damping);
+                const double a1 = b.a1, a2 = b.a2;
+                unstable += (std::abs (a2) < 1.0 && std::abs (a1) < 1.0 + a2) ? 0 : 1;
+            }
+        EXPECT_EQ (unstable, 0) << rate << " Hz";
+    }
+}

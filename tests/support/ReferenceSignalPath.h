@@ -62,6 +62,8 @@ public:
                 float fc = cutoffNow;
                 if (fc > 0.49f * s.sampleRate)
                     fc = 0.49f * s.sampleRate;
+                if (fc < 7.5e-5f * s.sampleRate) // where single precision still gives a stable design
+                    fc = 7.5e-5f * s.sampleRate;
 
                 const float w = fc * 6.2831855f / s.sampleRate;
                 const float sn = std::sin (w);
