@@ -9,7 +9,7 @@
 #
 #   --preset NAME  the CMake preset whose build the Linux files come from (default: release); the test
 #                  suite passes its own "test" build so that nothing is compiled twice
-#   --linux        the Linux files only;  --windows  the Windows files only
+#   --linux        the Linux files;  --windows  the Windows files (without either: both)
 #   --out DIR      where the files go (default: dist)
 #
 # The Windows files come from the mingw-w64 cross build (windows/test.sh builds it). Timestamps come
@@ -20,18 +20,19 @@ cd "$(dirname "$0")/.."
 
 fail() { echo "package.sh: $*" >&2; exit 2; }
 
-preset=release out=dist linux=1 windows=1
+preset=release out=dist linux=0 windows=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --preset) [ $# -ge 2 ] || fail "--preset needs a preset name"; preset=$2; shift 2 ;;
         --out) [ $# -ge 2 ] || fail "--out needs a folder"; out=$2; shift 2 ;;
-        --linux) windows=0; shift ;;
-        --windows) linux=0; shift ;;
+        --linux) linux=1; shift ;;
+        --windows) windows=1; shift ;;
         -h | --help) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
         *) fail "unknown option $1 (see --help)" ;;
     esac
 done
 case "$preset" in *[!A-Za-z0-9_-]* | "") fail "not a preset name: $preset" ;; esac
+[ "$linux" = 0 ] && [ "$windows" = 0 ] && linux=1 windows=1
 
 need=(cmake gzip tar git)
 [ "$linux" = 1 ] && need+=(dpkg-deb dpkg-shlibdeps dpkg-architecture strip file)
