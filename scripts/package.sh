@@ -12,7 +12,7 @@
 #   --linux        the Linux files;  --windows  the Windows files (without either: both)
 #   --out DIR      where the files go (default: dist)
 #
-# The Windows files come from the mingw-w64 cross build (windows/test.sh builds it). Timestamps come
+# The Windows files come from the mingw-w64 cross build (made here if needed). Timestamps come
 # from the last commit (SOURCE_DATE_EPOCH), so the same commit packs to the same bytes. Files are made
 # in a scratch folder and moved into the output folder only when all of them are complete.
 set -euo pipefail
@@ -34,11 +34,13 @@ done
 case "$preset" in *[!A-Za-z0-9_-]* | "") fail "not a preset name: $preset" ;; esac
 [ "$linux" = 0 ] && [ "$windows" = 0 ] && linux=1 windows=1
 
-need=(cmake gzip tar git)
-[ "$linux" = 1 ] && need+=(dpkg-deb dpkg-shlibdeps dpkg-architecture strip file)
-[ "$windows" = 1 ] && need+=(makensis zip)
-for tool in "${need[@]}"; do
-    command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing; scripts/setup.sh installs what packaging needs"
+# Each tool with the Debian package that brings it.
+need=(cmake:cmake gzip:gzip tar:tar git:git)
+[ "$linux" = 1 ] && need+=(dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev dpkg-architecture:dpkg-dev strip:binutils file:file)
+[ "$windows" = 1 ] && need+=(x86_64-w64-mingw32-g++-posix:mingw-w64 makensis:nsis zip:zip dpkg-source:dpkg-dev)
+for entry in "${need[@]}"; do
+    tool=${entry%%:*} package=${entry#*:}
+    command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing; install it with: scripts/install-packages.sh $package"
 done
 
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
@@ -125,9 +127,12 @@ EOF
 fi
 
 if [ "$windows" = 1 ]; then
+    # The mingw-w64 cross build, as windows/test.sh makes it (nothing to do when it is up to date).
+    windows/build-deps.sh build/windows-deps
+    cmake --preset windows-cross >/dev/null
+    cmake --build --preset windows-cross --target Sorvel_VST3
     build=build/windows-cross
     bundle=$build/Sorvel_artefacts/Release/VST3/Sorvel.vst3
-    [ -f "$bundle/Contents/x86_64-win/Sorvel.vst3" ] || fail "no Windows module in $bundle: run windows/test.sh first"
     # shellcheck source=/dev/null
     . "$build/packaging/package.env"
 
