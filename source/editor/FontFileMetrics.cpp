@@ -57,7 +57,6 @@ std::optional<FontFileMetrics> readFontFileMetrics (const void* data, std::size_
     FontFileMetrics metrics;
     metrics.unitsPerEm = file.u16 (*head + 18);
     metrics.ascender = file.s16 (*hhea + 4);
-    metrics.descender = file.s16 (*hhea + 6);
     if (metrics.unitsPerEm <= 0 || metrics.ascender <= 0)
         return {};
     return metrics;

@@ -6,12 +6,11 @@
 namespace sorvel
 {
 /** The vertical design metrics of a TrueType/OpenType font file, in font units: the size of the em
-    square ('head') and the ascender and descender that line spacing uses ('hhea'). */
+    square ('head') and the ascender that line spacing uses ('hhea'). */
 struct FontFileMetrics
 {
     int unitsPerEm = 0;
     int ascender = 0;
-    int descender = 0;
 
     /** The ascender as a proportion of the em square. */
     float ascenderPerEm() const noexcept { return (float) ascender / (float) unitsPerEm; }

@@ -350,9 +350,8 @@ void ResponseDisplay::drawGrid (juce::Graphics& g) const
     for (const auto line : { GridLine { 50.0, false }, GridLine { 100.0, true }, GridLine { 200.0, false }, GridLine { 500.0, false },
                              GridLine { 1000.0, true }, GridLine { 2000.0, false }, GridLine { 5000.0, false }, GridLine { 10000.0, true } })
     {
-        const double hz = line.hz;
         g.setColour (line.decade ? majorGrid : minorGrid);
-        g.fillRect (juce::Rectangle<float> (frequencyToX (hz), plot.getY(), 1.0f, plot.getHeight()));
+        g.fillRect (juce::Rectangle<float> (frequencyToX (line.hz), plot.getY(), 1.0f, plot.getHeight()));
     }
 
     g.setColour (minorGrid);

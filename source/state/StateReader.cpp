@@ -142,7 +142,6 @@ void keepFirstOfRepeatedProperties (juce::ValueTree tree)
         keepFirstOfRepeatedProperties (child);
 }
 
-
 // What the parameter state makes of a loaded number: JUCE sets the parameter through its normalised
 // value, which clamps and snaps it.
 float valueAsHeld (const juce::RangedAudioParameter& parameter, double loaded)

@@ -14,6 +14,8 @@
 #include <BinaryData.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace sorvel::test;
 
 namespace
@@ -197,26 +199,26 @@ TEST (Fonts, SizesArePointHeightsAndTrackingWidensText)
     // A point height is the height of the em square: the width a face gives a text is then its
     // glyphs' advances in the font file, in em units, times the point height. Every text the editor
     // draws without tracking, in each face, at its sizes.
-    struct Case { const char* text; const char* face; float pointHeight; };
+    struct Face
+    {
+        std::function<juce::Font (float)> font;
+        FontFileAdvances file;
+    };
+    const Face anton { [&] (float h) { return fonts->display (h); }, { BinaryData::AntonRegular_ttf, (size_t) BinaryData::AntonRegular_ttfSize } };
+    const Face montserrat { [&] (float h) { return fonts->brand (h); }, { BinaryData::MontserratExtraBold_ttf, (size_t) BinaryData::MontserratExtraBold_ttfSize } };
+    const Face cousine { [&] (float h) { return fonts->mono (h); }, { BinaryData::CousineRegular_ttf, (size_t) BinaryData::CousineRegular_ttfSize } };
+
+    struct Case { const char* text; const Face& face; float pointHeight; };
     const Case cases[] = {
-        { "SORVEL", "anton", 38.0f },
-        { "quillane.", "montserrat", 17.0f },
-        { "1.00 kHz", "cousine", 14.0f },
-        { "-6.0 dB", "cousine", 12.0f },
-        { "100%", "cousine", 12.0f },
-        { "20k", "cousine", 10.0f },
-        { "-24 dB", "cousine", 9.5f },
+        { "SORVEL", anton, 38.0f },      { "quillane.", montserrat, 17.0f }, { "1.00 kHz", cousine, 14.0f },
+        { "-6.0 dB", cousine, 12.0f },   { "100%", cousine, 12.0f },         { "20k", cousine, 10.0f },
+        { "-24 dB", cousine, 9.5f },
     };
     for (const auto& c : cases)
     {
-        const std::string face = c.face;
-        const auto font = face == "anton" ? fonts->display (c.pointHeight) : face == "montserrat" ? fonts->brand (c.pointHeight) : fonts->mono (c.pointHeight);
-        const auto file = face == "anton"        ? FontFileAdvances (BinaryData::AntonRegular_ttf, (size_t) BinaryData::AntonRegular_ttfSize)
-                          : face == "montserrat" ? FontFileAdvances (BinaryData::MontserratExtraBold_ttf, (size_t) BinaryData::MontserratExtraBold_ttfSize)
-                                                 : FontFileAdvances (BinaryData::CousineRegular_ttf, (size_t) BinaryData::CousineRegular_ttfSize);
-        ASSERT_FALSE (file.hasTable ("kern")) << "a kerning table would change the expected widths";
-        const float expected = (float) file.advanceOf (c.text) * c.pointHeight / (float) file.getUnitsPerEm();
-        EXPECT_NEAR (sorvel::compat::getStringWidth (font, c.text), expected, 1.0f) << c.text << " at " << c.pointHeight;
+        ASSERT_FALSE (c.face.file.hasTable ("kern")) << "a kerning table would change the expected widths";
+        const float expected = (float) c.face.file.advanceOf (c.text) * c.pointHeight / (float) c.face.file.getUnitsPerEm();
+        EXPECT_NEAR (sorvel::compat::getStringWidth (c.face.font (c.pointHeight), c.text), expected, 1.0f) << c.text << " at " << c.pointHeight;
     }
 
     const juce::String caption ("FREQUENCY");

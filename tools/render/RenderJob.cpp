@@ -3,7 +3,7 @@
 #include "Parameters.h"
 #include "PluginProcessor.h"
 
-#include "compat/JuceAudioFormats.h"
+#include "editor/JuceCompatAudioFormats.h"
 
 #include <ostream>
 
