@@ -42,6 +42,9 @@ endfunction()
 set(SORVEL_SANITIZERS "" CACHE STRING "Comma-separated -fsanitize= list, e.g. address,undefined or thread")
 option(SORVEL_BUILD_FUZZERS "Build the libFuzzer targets (clang only)" OFF)
 set(SORVEL_FUZZ_SECONDS 20 CACHE STRING "Length of the fuzzing run inside the test suite")
+# A fixed seed keeps the suite's short run the same on every machine, so a new finding shows up in a
+# long run (README) and not as a chance failure of an unrelated change; 0 draws a new seed each run.
+set(SORVEL_FUZZ_SEED 1 CACHE STRING "libFuzzer seed of the fuzzing run inside the test suite (0: random)")
 
 if(SORVEL_SANITIZERS)
     # Errors halt through the runtime options of the presets (halt_on_error), which keeps suppressions

@@ -86,6 +86,45 @@ bool nestsDeeperThan (const char* text, size_t numBytes, int limit)
     return false;
 }
 
+bool isStrictUtf8 (const char* text, size_t numBytes)
+{
+    const auto* bytes = reinterpret_cast<const juce::uint8*> (text);
+    size_t i = 0;
+
+    auto continuationIn = [&] (juce::uint8 low, juce::uint8 high) {
+        if (i >= numBytes || bytes[i] < low || bytes[i] > high)
+            return false;
+        ++i;
+        return true;
+    };
+    auto continuations = [&] (int count) {
+        for (int k = 0; k < count; ++k)
+            if (! continuationIn (0x80, 0xbf))
+                return false;
+        return true;
+    };
+
+    // The well-formed sequences of the Unicode standard: no overlong forms, no surrogates, nothing
+    // beyond U+10FFFF.
+    while (i < numBytes && bytes[i] != 0)
+    {
+        const auto lead = bytes[i++];
+        const bool ok = lead < 0x80 ? true
+                        : lead < 0xc2 ? false
+                        : lead < 0xe0 ? continuations (1)
+                        : lead == 0xe0 ? continuationIn (0xa0, 0xbf) && continuations (1)
+                        : lead == 0xed ? continuationIn (0x80, 0x9f) && continuations (1)
+                        : lead < 0xf0 ? continuations (2)
+                        : lead == 0xf0 ? continuationIn (0x90, 0xbf) && continuations (2)
+                        : lead < 0xf4 ? continuations (3)
+                        : lead == 0xf4 ? continuationIn (0x80, 0x8f) && continuations (2)
+                        : false;
+        if (! ok)
+            return false;
+    }
+    return true;
+}
+
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
 {
     // The same container rules as juce::AudioProcessor::getXmlFromBinary, checked first so that the
@@ -111,8 +150,9 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
         return nullptr;
 
     // JUCE's XML reader trusts UTF-8 lead bytes and reads past the end of the text after a stray
-    // 0xff; states we write are always valid UTF-8, so anything else is refused unread.
-    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, (int) textBytes))
+    // 0xff, and its own check lets overlong forms through; states we write are always well-formed
+    // UTF-8, so anything else is refused unread.
+    if (! isStrictUtf8 (bytes + 8, textBytes))
         return nullptr;
 
     return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);

@@ -20,6 +20,10 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     for text that is not well-formed XML anyway. */
 bool nestsDeeperThan (const char* text, size_t numBytes, int limit);
 
+/** Whether a text, up to its first zero byte or numBytes, is well-formed UTF-8 as the Unicode
+    standard defines it. */
+bool isStrictUtf8 (const char* text, size_t numBytes);
+
 /** Whether an XML text has processing instructions, comments, CDATA or a doctype after its leading
     declaration. States never do, and JUCE's reader can hang on them. */
 bool hasMarkupBeyondElements (const char* text, size_t numBytes);

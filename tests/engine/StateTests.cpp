@@ -225,6 +225,15 @@ TEST (State, UnreadableBlobsChangeNothing)
     auto invalidUtf8 = stateBlob ("<Parameters editorWidth=\"1\"><PARAM id=\"cutoff\" value=\"300\"/></Parameters>");
     static_cast<juce::uint8*> (invalidUtf8.getData())[8 + 30] = 0xff;
 
+    // A byte sequence in an element name; JUCE's own check accepts the first two, and its reader
+    // takes an overlong one as one character but keeps its bytes, so the name shrinks on every save.
+    const auto withNameBytes = [] (std::initializer_list<juce::uint8> bytes) {
+        const juce::String prefix ("<Parameters editorWidth=\"1\"><P");
+        auto blob = stateBlob (prefix + juce::String::repeatedString ("x", (int) bytes.size()) + "AM id=\"cutoff\" value=\"300\"/></Parameters>");
+        std::copy (bytes.begin(), bytes.end(), static_cast<juce::uint8*> (blob.getData()) + 8 + prefix.length());
+        return blob;
+    };
+
     struct Case { const char* name; juce::MemoryBlock blob; };
     const Case cases[] = {
         { "empty", {} },
@@ -238,6 +247,9 @@ TEST (State, UnreadableBlobsChangeNothing)
         { "malformed XML", stateBlob ("<Parameters editorWidth=\"1\"><PARAM id=\"cutoff\" value=\"300\"></Parameters>") },
         { "not XML at all", stateBlob ("cutoff=300") },
         { "invalid UTF-8", invalidUtf8 },
+        { "overlong UTF-8", withNameBytes ({ 0xc0, 0xad }) },
+        { "UTF-8 surrogate half", withNameBytes ({ 0xed, 0xa0, 0x80 }) },
+        { "UTF-8 beyond U+10FFFF", withNameBytes ({ 0xf4, 0x90, 0x80, 0x80 }) },
         { "comment inside", stateBlob ("<Parameters><!-- x --><PARAM id=\"cutoff\" value=\"300\"/></Parameters>") },
         { "processing instruction inside", stateBlob ("<Parameters><?x y?><PARAM id=\"cutoff\" value=\"300\"/></Parameters>") },
         { "wrong root", stateBlob ("<Params editorWidth=\"1\">" + paramElements ("300.0", "0.2", "0.5", "1.0") + "</Params>") },
