@@ -1,6 +1,7 @@
 #include "StateReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -13,77 +14,208 @@ namespace
 constexpr juce::uint32 containerMagic = 0x21324356; // "VC2!"
 } // namespace
 
-bool hasMarkupBeyondElements (const char* text, size_t numBytes)
+namespace
 {
-    size_t start = 0;
-    if (numBytes >= 5 && std::memcmp (text, "<?xml", 5) == 0) // the declaration itself is allowed
-        while (start < numBytes && text[start] != 0 && text[start] != '>')
-            ++start;
-
-    for (size_t i = start; i + 1 < numBytes && text[i] != 0; ++i)
-        if (text[i] == '<' && (text[i + 1] == '?' || text[i + 1] == '!'))
-            return true;
-    return false;
-}
-
-bool nestsDeeperThan (const char* text, size_t numBytes, int limit)
+/** Walks an XML text the way JUCE's XmlDocument reads it, token for token, but without recursion. */
+class XmlTextWalk
 {
-    int depth = 0;
-    size_t i = 0;
-
-    auto skipPast = [&] (char terminator) {
-        while (i < numBytes && text[i] != terminator)
-            ++i;
-        ++i;
-    };
-
-    while (i < numBytes && text[i] != 0)
+public:
+    XmlTextWalk (const char* textToWalk, size_t numBytes)
+        : text (textToWalk), size ((size_t) (std::find (textToWalk, textToWalk + numBytes, '\0') - textToWalk))
     {
-        if (text[i] != '<')
-        {
-            ++i;
-            continue;
-        }
-
-        const char next = i + 1 < numBytes ? text[i + 1] : 0;
-        if (next == '?' || next == '!') // declaration, comment, doctype: no nesting
-        {
-            skipPast ('>');
-            continue;
-        }
-        if (next == '/') // end tag
-        {
-            --depth;
-            skipPast ('>');
-            continue;
-        }
-
-        // Start tag: find its end outside quoted attribute values to tell <a> from <a/>.
-        ++i;
-        char quote = 0;
-        char lastOutsideQuotes = 0;
-        for (; i < numBytes && text[i] != 0; ++i)
-        {
-            const char c = text[i];
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-                continue;
-            }
-            if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '>')
-                break;
-            else if (! juce::CharacterFunctions::isWhitespace (c))
-                lastOutsideQuotes = c;
-        }
-        ++i;
-
-        if (lastOutsideQuotes != '/' && ++depth > limit)
-            return true;
     }
-    return false;
+
+    bool isReadable (int depthLimit)
+    {
+        skipWhitespace();
+        if (startsWith ("<?xml") && ! skipPast ("?>"))
+            return false;
+        skipWhitespace();
+
+        int depth = 0;
+        for (;;)
+        {
+            if (! startsWith ("<"))
+                return false;
+
+            if (startsWith ("</"))
+            {
+                if (depth == 0 || ! skipPast (">"))
+                    return false;
+                --depth;
+            }
+            else
+            {
+                bool opens = false;
+                if (! skipStartTag (opens))
+                    return false;
+                if (opens && ++depth > depthLimit)
+                    return false;
+            }
+
+            if (depth == 0)
+                return true; // whatever follows the root element is never read
+            if (! skipText())
+                return false;
+        }
+    }
+
+private:
+    const char* text;
+    size_t size;
+    size_t at = 0;
+
+    char next (size_t offset = 0) const { return at + offset < size ? text[at + offset] : '\0'; }
+
+    bool startsWith (const char* literal) const
+    {
+        const auto length = std::strlen (literal);
+        return at + length <= size && std::memcmp (text + at, literal, length) == 0;
+    }
+
+    bool skipPast (const char* literal)
+    {
+        const auto length = std::strlen (literal);
+        for (; at + length <= size; ++at)
+            if (std::memcmp (text + at, literal, length) == 0)
+            {
+                at += length;
+                return true;
+            }
+        return false;
+    }
+
+    void skipWhitespace()
+    {
+        while (next() == ' ' || (next() >= '\t' && next() <= '\r'))
+            ++at;
+    }
+
+    // ASCII names only: JUCE also takes letters beyond ASCII as the locale classifies them.
+    bool skipName()
+    {
+        const auto start = at;
+        while (juce::CharacterFunctions::isLetterOrDigit (next()) || next() == '_' || next() == '-' || next() == ':'
+               || next() == '.')
+            ++at;
+        return at > start;
+    }
+
+    // Opens with '<'. Comments, processing instructions, CDATA and doctypes are refused: states have
+    // none, and JUCE's reader can loop without end on some of them.
+    bool skipStartTag (bool& opens)
+    {
+        ++at;
+        if (next() == '!' || next() == '?')
+            return false;
+        skipWhitespace();
+        if (! skipName())
+            return false;
+
+        for (;;)
+        {
+            skipWhitespace();
+            if (startsWith ("/>") || startsWith (">"))
+            {
+                opens = next() == '>';
+                at += opens ? 1 : 2;
+                return true;
+            }
+
+            if (! skipName())
+                return false;
+            skipWhitespace();
+            if (next() != '=')
+                return false;
+            ++at;
+            skipWhitespace();
+            if (! skipQuoted())
+                return false;
+        }
+    }
+
+    bool skipQuoted()
+    {
+        const char quote = next();
+        if (quote != '"' && quote != '\'')
+            return false;
+
+        ++at;
+        while (at < size)
+        {
+            if (next() == quote)
+            {
+                ++at;
+                return true;
+            }
+            if (! skipCharacter())
+                return false;
+        }
+        return false;
+    }
+
+    // Text between tags, up to the next '<'.
+    bool skipText()
+    {
+        while (at < size && next() != '<')
+            if (! skipCharacter())
+                return false;
+        return at < size;
+    }
+
+    bool skipCharacter()
+    {
+        if (next() == '&')
+            return skipReference();
+        ++at;
+        return true;
+    }
+
+    // Only references JUCE reads by their own length: anything else it reads up to the next ';'
+    // wherever that is, or turns into a character that no text can hold.
+    bool skipReference()
+    {
+        for (const auto* named : { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" })
+            if (startsWithIgnoringCase (named))
+            {
+                at += std::strlen (named);
+                return true;
+            }
+
+        if (next (1) != '#')
+            return false;
+        const bool hex = next (2) == 'x' || next (2) == 'X';
+        const int maxDigits = hex ? 8 : 12;
+        at += hex ? 3 : 2;
+
+        juce::int64 code = 0;
+        int digits = 0;
+        for (; next() != ';'; ++at)
+        {
+            const int digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) next())
+                              : juce::CharacterFunctions::isDigit (next()) ? next() - '0'
+                                                                          : -1;
+            if (digit < 0 || ++digits > maxDigits)
+                return false;
+            code = code * (hex ? 16 : 10) + digit;
+        }
+        ++at;
+        return digits > 0 && code >= 1 && code <= 0x10ffff;
+    }
+
+    bool startsWithIgnoringCase (const char* lowerCaseLiteral) const
+    {
+        for (size_t i = 0; lowerCaseLiteral[i] != 0; ++i)
+            if (std::tolower ((unsigned char) next (i)) != lowerCaseLiteral[i])
+                return false;
+        return true;
+    }
+};
+} // namespace
+
+bool isReadableXmlText (const char* text, size_t numBytes, int depthLimit)
+{
+    return XmlTextWalk (text, numBytes).isReadable (depthLimit);
 }
 
 bool isStrictUtf8 (const char* text, size_t numBytes)
@@ -141,18 +273,18 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
         return nullptr;
 
     const auto textBytes = (size_t) std::min (sizeInBytes - 8, length);
-    if (nestsDeeperThan (bytes + 8, textBytes, maxNestingDepth))
-        return nullptr;
-
-    // JUCE's XML reader can loop without end on processing instructions and comments inside
-    // elements; states we write have none beyond the leading declaration.
-    if (hasMarkupBeyondElements (bytes + 8, textBytes))
-        return nullptr;
 
     // JUCE's XML reader trusts UTF-8 lead bytes and reads past the end of the text after a stray
     // 0xff, and its own check lets overlong forms through; states we write are always well-formed
     // UTF-8, so anything else is refused unread.
     if (! isStrictUtf8 (bytes + 8, textBytes))
+        return nullptr;
+
+    // JUCE's reader recurses once per level of nesting and reads on after an error, so a malformed
+    // text could exhaust the host thread's stack however shallow a simpler count thinks it is. The
+    // text is walked first as JUCE will read it, and refused unless that reading succeeds within
+    // maxNestingDepth levels.
+    if (! isReadableXmlText (bytes + 8, textBytes, maxNestingDepth))
         return nullptr;
 
     return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);

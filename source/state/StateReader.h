@@ -16,17 +16,15 @@ inline constexpr int maxNestingDepth = 64;
     deeper than maxNestingDepth. */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
 
-/** Whether the element nesting of an XML text goes deeper than the limit. Errs towards "deeper"
-    for text that is not well-formed XML anyway. */
-bool nestsDeeperThan (const char* text, size_t numBytes, int limit);
-
 /** Whether a text, up to its first zero byte or numBytes, is well-formed UTF-8 as the Unicode
     standard defines it. */
 bool isStrictUtf8 (const char* text, size_t numBytes);
 
-/** Whether an XML text has processing instructions, comments, CDATA or a doctype after its leading
-    declaration. States never do, and JUCE's reader can hang on them. */
-bool hasMarkupBeyondElements (const char* text, size_t numBytes);
+/** Whether JUCE's XML reader would read the text, up to its first zero byte or numBytes, whole and
+    without error, with elements nested no deeper than depthLimit. Errs towards "no": it takes only
+    ASCII names, the five named entities and character references to Unicode scalar values, and no
+    comments, processing instructions, CDATA or doctype after the leading declaration. */
+bool isReadableXmlText (const char* text, size_t numBytes, int depthLimit);
 
 /** Prepares a loaded parameter tree, before it is handed to the parameter state, so that restoring it
     changes only what it really sets and the next save says what the parameters hold:

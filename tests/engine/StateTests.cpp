@@ -2,6 +2,7 @@
 
 #include "ProcessorHarness.h"
 #include "StateBlobs.h"
+#include "state/StateReader.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,8 @@ TEST (State, UnreadableBlobsChangeNothing)
     std::string deep;
     for (int i = 0; i < 100000; ++i)
         deep += "<Parameters>";
+    // A quote JUCE does not take as one: it reads on after the error, and the rest nests.
+    const auto deepBehindAStrayQuote = "<Parameters><PARAM x\">" + deep;
 
     juce::MemoryBlock garbage (1 << 20);
     juce::Random random (3);
@@ -254,6 +257,7 @@ TEST (State, UnreadableBlobsChangeNothing)
         { "processing instruction inside", stateBlob ("<Parameters><?x y?><PARAM id=\"cutoff\" value=\"300\"/></Parameters>") },
         { "wrong root", stateBlob ("<Params editorWidth=\"1\">" + paramElements ("300.0", "0.2", "0.5", "1.0") + "</Params>") },
         { "deeply nested", stateBlob (juce::String (deep)) },
+        { "deeply nested behind a stray quote", stateBlob (juce::String (deepBehindAStrayQuote)) },
         { "random bytes after a header", garbageWithHeader },
         { "random bytes", garbage },
     };
@@ -267,6 +271,54 @@ TEST (State, UnreadableBlobsChangeNothing)
         expectSame (snapshot (*p), before);
         EXPECT_EQ (save (*p), bytesBefore) << c.name;
     }
+}
+
+TEST (StateText, IsReadOnlyWhereJuceReadsItWholeAndShallow)
+{
+    const auto nested = [] (int depth) {
+        return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
+    };
+
+    struct Case { juce::String text; bool readable; };
+    const Case cases[] = {
+        { freshStateText, true },
+        { "<a/>", true },
+        { " <a b='1' c=\"&amp;&LT;&#65;&#x41;&#x10FFFF;\"d='\"'>x &gt; y<b/></a>", true },
+        { "<a></a> whatever follows <<<", true },
+        { "< a >text</a >", true },
+        { nested (sorvel::state::maxNestingDepth), true },
+        { nested (sorvel::state::maxNestingDepth + 1), false },
+        { "<a x\"><a><a><a>", false },
+        { "<a>", false },
+        { "<a b=\"1\"", false },
+        { "<a b=1/>", false },
+        { "<a b/>", false },
+        { "<a><!-- c --></a>", false },
+        { "<a><?pi?></a>", false },
+        { "<a><![CDATA[x]]></a>", false },
+        { "<!DOCTYPE a><a/>", false },
+        { "<a b=\"&unknown;\"/>", false },
+        { "<a b=\"&#0;\"/>", false },
+        { "<a b=\"&#x110000;\"/>", false },
+        { "<a b=\"&#;\"/>", false },
+        { "<a>&#65</a>", false },
+        { "text<a/>", false },
+        { "</a>", false },
+        { juce::String::fromUTF8 ("<\xc3\xa4/>"), false },
+        { "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto utf8 = c.text.toStdString();
+        EXPECT_EQ (sorvel::state::isReadableXmlText (utf8.data(), utf8.size(), sorvel::state::maxNestingDepth), c.readable) << utf8;
+    }
+
+    // A zero byte ends the text, as it ends JUCE's.
+    const char withZero[] = "<a/>\0<";
+    const char zeroInside[] = "<a>\0</a>";
+    EXPECT_TRUE (sorvel::state::isReadableXmlText (withZero, sizeof (withZero), 64));
+    EXPECT_FALSE (sorvel::state::isReadableXmlText (zeroInside, sizeof (zeroInside), 64));
 }
 
 TEST (State, LengthWordLargerThanTheDataReadsWhatIsThere)
