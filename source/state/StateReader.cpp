@@ -12,10 +12,7 @@ namespace sorvel::state
 namespace
 {
 constexpr juce::uint32 containerMagic = 0x21324356; // "VC2!"
-} // namespace
 
-namespace
-{
 /** Walks an XML text the way JUCE's XmlDocument reads it, token for token, but without recursion. */
 class XmlTextWalk
 {
