@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 using sorvel::test::RawParameters;
@@ -619,6 +620,18 @@ TEST (BothFormats, SaveTheSameOwnStateForTheSameSettings)
     EXPECT_EQ (xml->getChildByAttribute ("id", "wetDry")->getStringAttribute ("value"), "0.699999988079071");
 }
 
+namespace
+{
+// Runs the message loop until a call posted now has run, and so every message queued before it.
+void deliverQueuedMessages()
+{
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    for (int i = 0; i < 500 && ! *delivered; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+} // namespace
+
 TEST_P (Hosted, EditorOpensAndClosesWhileProcessingAndAutomating)
 {
     auto p = load (48000.0, 256);
@@ -649,11 +662,16 @@ TEST_P (Hosted, EditorOpensAndClosesWhileProcessingAndAutomating)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
 
         // Closed as a host closes its plug-in window: hidden first, with the messages that raises
-        // delivered before the editor goes. JUCE 7.0.5's X11 embedding (LV2 editors) queues a call
-        // holding a raw pointer to itself on every resize, which would otherwise land on freed memory.
+        // delivered, and then deleted from the message queue itself. JUCE 7.0.5's X11 embedding
+        // (LV2 editors) answers a resize notice from the X server by queueing a call that holds a
+        // raw pointer to itself; on a busy machine such a notice can be read just before the editor
+        // goes. Deleted by a queued message, the editor goes only after every call queued before,
+        // and a notice read after it finds no embedding left to answer it.
         editor->setVisible (false);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
         p->editorBeingDeleted (editor.get());
+        juce::MessageManager::callAsync ([closing = editor.release()] { delete closing; });
+        deliverQueuedMessages();
     }
 
     stop = true;
