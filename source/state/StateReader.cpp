@@ -84,7 +84,7 @@ private:
 
     void skipWhitespace()
     {
-        while (next() == ' ' || (next() >= '\t' && next() <= '\r'))
+        while (juce::CharacterFunctions::isWhitespace (next()))
             ++at;
     }
 
