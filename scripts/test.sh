@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds and runs every test: through CTest the AddressSanitizer/UBSan build (engine, editor and
+# Builds and runs every test. Through CTest: the AddressSanitizer/UBSan build (engine, editor and
 # concurrency tests, bounded fuzzing runs of the state reader and of host call sequences, the host
-# harness on instrumented bundles), the ThreadSanitizer build (state save/restore against processing,
-# automation and the message thread) and the main suite; then the Windows module, cross-built and run
-# under wine with its installer (windows/test.sh); then the Linux packages, installed and removed on
-# this machine (tests/package/deb_checks.sh), and a second packing that must give the same bytes. Editor tests
-# need a display; without one they run in Xvfb. SORVEL_QUICK=1 runs the main suite only. Extra
-# arguments go to the main suite's CTest.
+# harness on instrumented bundles) and the ThreadSanitizer build (state save/restore against processing,
+# automation and the message thread), both on JUCE 8; the main suite on JUCE 7 and on JUCE 8; and the
+# two main builds side by side (same audio bits and state bytes, editor renders and text widths that
+# agree). Then the Windows module, cross-built on JUCE 7 and run under wine with its installer
+# (windows/test.sh); then the Linux packages from the JUCE 8 build, installed and removed on this
+# machine (tests/package/deb_checks.sh), and a second packing that must give the same bytes. Editor
+# tests need a display; without one they run in Xvfb. SORVEL_QUICK=1 runs the main suite (both JUCE
+# versions, side by side) only. Extra arguments go to the main suite's CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,7 +34,10 @@ if [ "${SORVEL_QUICK:-0}" != 1 ]; then
     run_preset asan
     run_preset tsan
 fi
+run_preset test-juce7 "$@"
 run_preset test "$@"
+echo "=== side-by-side"
+in_display ctest --preset side-by-side
 
 if [ "${SORVEL_QUICK:-0}" != 1 ]; then
     echo "=== windows"

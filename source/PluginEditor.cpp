@@ -2,7 +2,7 @@
 
 #include "Parameters.h"
 #include "PluginProcessor.h"
-#include "editor/JuceCompat.h"
+#include "compat/JuceCompatGui.h"
 #include "editor/Theme.h"
 
 namespace

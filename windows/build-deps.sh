@@ -11,20 +11,16 @@ toolchain="$here/../cmake/toolchains/mingw-w64-x86_64.cmake"
 
 work="$prefix/.build"
 rm -rf "$work"
-mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/src"
+mkdir -p "$work"
 
-# Apt state of our own, so that the system's sources and lists stay untouched.
-echo "deb-src http://deb.debian.org/debian bookworm main" > "$work/apt/sources.list"
-apt_private=(-o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
-             -o Dir::State::Lists="$work/apt/lists" -o Dir::Cache="$work/apt/cache"
-             -o APT::Sandbox::User=root)
-apt-get -qq "${apt_private[@]}" update
-(cd "$work/src" && apt-get -qq "${apt_private[@]}" source libjpeg-turbo libpng1.6 >/dev/null)
+# Debian's sources of this machine's own release, through the Debian mirror its apt uses.
+. /etc/os-release
+jpeg_src=$("$here/../scripts/debian-source.sh" "$VERSION_CODENAME" libjpeg-turbo)
+png_src=$("$here/../scripts/debian-source.sh" "$VERSION_CODENAME" libpng1.6)
 
 cmake_cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
              -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON)
 
-jpeg_src=$(find "$work/src" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -1)
 cmake -Wno-dev -S "$jpeg_src" -B "$work/jpeg" "${cmake_cross[@]}" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
     -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF >/dev/null
 cmake --build "$work/jpeg" --target install >/dev/null
@@ -34,7 +30,6 @@ cp "$jpeg_src/jpegint.h" "$prefix/include/"
 # boolean; JUCE wraps jpeglib in a namespace of its own, where that typedef is what it needs.
 sed -i 's/^#ifndef __RPCNDR_H__.*$/#if 1/' "$prefix/include/jconfig.h"
 
-png_src=$(find "$work/src" -maxdepth 1 -type d -name 'libpng1.6-*' | head -1)
 cmake -Wno-dev -S "$png_src" -B "$work/png" "${cmake_cross[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
     -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_ROOT=/usr/x86_64-w64-mingw32 >/dev/null
 cmake --build "$work/png" --target install >/dev/null

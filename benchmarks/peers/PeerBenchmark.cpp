@@ -7,7 +7,7 @@
 //                                         (--toggle-collect=sorvel_peer_timed_region)
 //   sorvel_peer_benchmark --list          the plug-ins and whether they load
 
-#include "JuceCompatHosting.h"
+#include "compat/JuceCompatHosting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
 #include "BrandFonts.h"
 
 #include "FontFileMetrics.h"
-#include "JuceCompat.h"
+#include "compat/JuceCompatGui.h"
 
 #include <BinaryData.h>
 

@@ -1,6 +1,6 @@
 #include "ResponseDisplay.h"
 
-#include "JuceCompat.h"
+#include "compat/JuceCompatGui.h"
 #include "PluginProcessor.h"
 #include "SliderGestures.h"
 #include "Theme.h"

@@ -6,7 +6,7 @@
 
 #include "editor/BrandFonts.h"
 #include "editor/Fader.h"
-#include "editor/JuceCompat.h"
+#include "compat/JuceCompatGui.h"
 #include "editor/Knob.h"
 #include "editor/SorvelLookAndFeel.h"
 #include "editor/Theme.h"

@@ -1,7 +1,7 @@
 // The built plug-in bundles, loaded the way a host loads them (JUCE's VST3 and LV2 hosting), checked
 // against what the plug-in promises: identity, buses, parameters, audio, state and editor.
 
-#include "JuceCompatHosting.h"
+#include "compat/JuceCompatHosting.h"
 #include "ReferenceSignalPath.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "Parameters.h"
 #include "PluginProcessor.h"
 
-#include "editor/JuceCompatAudioFormats.h"
+#include "compat/JuceCompatAudioFormats.h"
 
 #include <ostream>
 

@@ -27,6 +27,8 @@
 #include <pluginterfaces/base/funknown.cpp>
 #pragma GCC diagnostic pop
 
+#include "Vst3Identity.h"
+
 #include <windows.h>
 
 #include <cmath>
@@ -302,10 +304,11 @@ std::string toString (const TUID id)
     return text;
 }
 
-constexpr uint32 fourCC (const char* c)
+namespace identity = sorvel::test::vst3;
+
+FUID fuidOf (const identity::Class& c)
 {
-    return ((uint32) (unsigned char) c[0] << 24) | ((uint32) (unsigned char) c[1] << 16) | ((uint32) (unsigned char) c[2] << 8)
-           | (uint32) (unsigned char) c[3];
+    return FUID (c.id[0], c.id[1], c.id[2], c.id[3]);
 }
 
 /** The plug-in's four parameters: VST3 IDs are JUCE's 31-bit hash of each string ID. */
@@ -385,31 +388,36 @@ int main (int argc, char** argv)
     check (factory != nullptr, "GetPluginFactory returns a factory");
     PFactoryInfo factoryInfo {};
     factory->getFactoryInfo (&factoryInfo);
-    check (std::string (factoryInfo.vendor) == "quillane", std::string ("factory vendor \"quillane\" (") + factoryInfo.vendor + ")");
-    check (factoryInfo.flags == PFactoryInfo::kUnicode, "factory flags 16 (Unicode): " + std::to_string (factoryInfo.flags));
+    check (std::string (factoryInfo.vendor) == identity::vendor, std::string ("factory vendor \"quillane\" (") + factoryInfo.vendor + ")");
+    check (factoryInfo.flags == identity::unicodeFactoryFlags, "factory flags 16 (Unicode): " + std::to_string (factoryInfo.flags));
     check (std::string (factoryInfo.url).find ("quillane") != std::string::npos && std::string (factoryInfo.email).find ('@') != std::string::npos,
            std::string ("factory web address and e-mail: ") + factoryInfo.url + ", " + factoryInfo.email);
-    check (factory->countClasses() == 2, "two classes: " + std::to_string (factory->countClasses()));
+    // The processor and the controller, and from JUCE 7.0.6 on JUCE's compatibility class after them.
+    std::vector<const identity::Class*> classes { &identity::processorClass, &identity::controllerClass };
+    if (SORVEL_JUCE_VERSION_HEX >= identity::firstJuceWithCompatibilityClass)
+        classes.push_back (&identity::compatibilityClass);
+    check (factory->countClasses() == (int32) classes.size(),
+           std::to_string (classes.size()) + " classes: " + std::to_string (factory->countClasses()));
 
-    const FUID processorId (0xABCDEF01, 0x9182FAEB, fourCC ("Qlan"), fourCC ("Srvl"));
-    const FUID controllerId (0xABCDEF01, 0x1234ABCD, fourCC ("Qlan"), fourCC ("Srvl"));
+    const FUID processorId = fuidOf (identity::processorClass);
+    const FUID controllerId = fuidOf (identity::controllerClass);
     auto* factory2 = queryFrom<IPluginFactory2> (factory);
     check (factory2 != nullptr, "the factory is an IPluginFactory2");
-    struct ExpectedClass { const char* category; const FUID* id; };
-    const ExpectedClass classes[] = { { kVstAudioEffectClass, &processorId }, { kVstComponentControllerClass, &controllerId } };
-    for (int32 i = 0; factory2 != nullptr && i < 2; ++i)
+    for (int32 i = 0; factory2 != nullptr && i < (int32) classes.size(); ++i)
     {
+        const auto& want = *classes[(size_t) i];
         PClassInfo2 info {};
         factory2->getClassInfo2 (i, &info);
         const std::string label = std::string ("class ") + std::to_string (i) + " (" + info.category + "): ";
-        check (std::string (info.category) == classes[i].category, label + "category " + classes[i].category);
-        check (FUID::fromTUID (info.cid) == *classes[i].id, label + "class ID " + toString (info.cid));
-        check (std::string (info.name) == "Sorvel" && std::string (info.vendor) == "quillane" && std::string (info.version) == SORVEL_VERSION,
+        check (std::string (info.category) == want.category, label + "category " + want.category);
+        check (FUID::fromTUID (info.cid) == fuidOf (want), label + "class ID " + toString (info.cid));
+        check (std::string (info.name) == identity::name && std::string (info.vendor) == identity::vendor
+                   && std::string (info.version) == SORVEL_VERSION,
                label + "name, vendor and version: " + info.name + ", " + info.vendor + ", " + info.version);
-        check (std::string (info.subCategories) == "Fx|Filter", label + "sub-categories " + info.subCategories);
-        check (info.cardinality == PClassInfo::kManyInstances && info.classFlags == 0,
-               label + "cardinality many instances, flags 0");
-        check (std::string (info.sdkVersion).rfind ("VST 3.", 0) == 0, label + "SDK version " + info.sdkVersion);
+        check (std::string (info.subCategories) == want.subCategories, label + "sub-categories " + info.subCategories);
+        check (info.cardinality == identity::manyInstances && info.classFlags == 0, label + "cardinality many instances, flags 0");
+        check (std::string (info.sdkVersion) == SORVEL_VST3_SDK_VERSION,
+               label + "SDK version " + info.sdkVersion + ", the one of JUCE " SORVEL_JUCE_VERSION " (" SORVEL_VST3_SDK_VERSION ")");
     }
     if (factory2 != nullptr)
         factory2->release();

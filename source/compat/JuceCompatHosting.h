@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** Plug-in hosting calls that differ between JUCE 7 and JUCE 8 (a sibling of JuceCompat.h),
+/** Plug-in hosting calls that differ between JUCE 7 and JUCE 8 (a sibling of JuceCompatGui.h),
     for the programs that load Sorvel as a host would. */
 namespace sorvel::compat
 {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-/** Audio-file calls that differ between JUCE 7 and JUCE 8 (a sibling of JuceCompat.h). */
+/** Audio-file calls that differ between JUCE 7 and JUCE 8 (a sibling of JuceCompatGui.h). */
 namespace sorvel::compat
 {
 /** A writer for the stream; on success the writer owns the stream and `stream` is left empty, on

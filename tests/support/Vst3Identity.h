@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+/** What Sorvel's VST3 module publishes about itself through its factory, for the VST3 hosts of our
+    own on the SDK's interface headers (Linux and Windows). The SDK string is not here: it is the
+    one of the SDK that the build's JUCE bundles (SORVEL_VST3_SDK_VERSION, from the build). */
+namespace sorvel::test::vst3
+{
+/** A four-character code read as a big-endian 32-bit word. */
+constexpr std::uint32_t fourCC (const char* c)
+{
+    return ((std::uint32_t) (unsigned char) c[0] << 24) | ((std::uint32_t) (unsigned char) c[1] << 16)
+         | ((std::uint32_t) (unsigned char) c[2] << 8) | (std::uint32_t) (unsigned char) c[3];
+}
+
+constexpr const char* name = "Sorvel";
+constexpr const char* vendor = "quillane";
+constexpr std::int32_t unicodeFactoryFlags = 16;
+constexpr std::int32_t manyInstances = 0x7FFFFFFF;
+
+struct Class
+{
+    const char* category;
+    std::uint32_t id[4];
+    const char* subCategories;
+};
+
+constexpr Class processorClass { "Audio Module Class", { 0xABCDEF01, 0x9182FAEB, fourCC ("Qlan"), fourCC ("Srvl") }, "Fx|Filter" };
+constexpr Class controllerClass { "Component Controller Class", { 0xABCDEF01, 0x1234ABCD, fourCC ("Qlan"), fourCC ("Srvl") }, "Fx|Filter" };
+
+/** From JUCE 7.0.6 on, JUCE's VST3 wrapper publishes a third class after these two, through which a
+    host learns which older plug-ins this one may replace in a project. */
+constexpr Class compatibilityClass { "Plugin Compatibility Class", { 0xABCDEF01, 0xC0DEF00D, fourCC ("Qlan"), fourCC ("Srvl") }, "" };
+constexpr int firstJuceWithCompatibilityClass = 0x070006;
+} // namespace sorvel::test::vst3
