@@ -191,36 +191,81 @@ TEST (Fonts, FacesAreSharedAndRecreatedAfterTheLastHolderGoes)
     EXPECT_GT (sorvel::compat::getStringWidth (again->mono (10.0f), "Hz"), 0.0f);
 }
 
-TEST (Fonts, SizesArePointHeightsAndTrackingWidensText)
+namespace
+{
+/** One face as the editor asks for it, and its font file. */
+struct Face
+{
+    const char* name;
+    std::function<juce::Font (float pointHeight, float tracking)> font;
+    FontFileAdvances file;
+};
+
+/** Every text the editor draws at its default settings, in the face, size and tracking it is drawn
+    with (the panel, the readouts, the response graph's axes and value box). */
+struct EditorText
+{
+    const char* text;
+    const Face& face;
+    float pointHeight, tracking;
+};
+
+struct EditorFaces
 {
     juce::SharedResourcePointer<BrandFonts> fonts;
-    using sorvel::compat::getStringBounds;
+    const Face anton { "Anton", [this] (float h, float) { return fonts->display (h); },
+                       { BinaryData::AntonRegular_ttf, (size_t) BinaryData::AntonRegular_ttfSize } };
+    const Face montserrat { "Montserrat", [this] (float h, float) { return fonts->brand (h); },
+                            { BinaryData::MontserratExtraBold_ttf, (size_t) BinaryData::MontserratExtraBold_ttfSize } };
+    const Face cousine { "Cousine", [this] (float h, float t) { return fonts->mono (h, t); },
+                         { BinaryData::CousineRegular_ttf, (size_t) BinaryData::CousineRegular_ttfSize } };
 
+    const std::vector<EditorText> texts {
+        { "SORVEL", anton, 38.0f, 0.0f },           { "quillane.", montserrat, 17.0f, 0.0f },
+        { "LOW PASS FILTER", cousine, 10.0f, 0.12f }, { "FREQUENCY", cousine, 10.0f, 0.12f },
+        { "RESONANCE", cousine, 10.0f, 0.12f },     { "MIX", cousine, 10.0f, 0.12f },
+        { "OUTPUT", cousine, 10.0f, 0.12f },        { "V" JucePlugin_VersionString, cousine, 9.5f, 0.12f },
+        { "QUILLANE.AUDIO", cousine, 9.5f, 0.12f }, { "1.00 kHz", cousine, 14.0f, 0.0f },
+        { "1.00", cousine, 14.0f, 0.0f },           { "100%", cousine, 12.0f, 0.0f },
+        { "-6.0 dB", cousine, 12.0f, 0.0f },        { "100", cousine, 9.5f, 0.0f },
+        { "1K", cousine, 9.5f, 0.0f },              { "10K", cousine, 9.5f, 0.0f },
+        { "0 dB", cousine, 9.5f, 0.0f },            { "1.00 kHz  \xc2\xb7  Q 1.00", cousine, 10.0f, 0.0f },
+    };
+};
+} // namespace
+
+TEST (Fonts, SizesArePointHeightsAndTrackingWidensText)
+{
     // A point height is the height of the em square: the width a face gives a text is then its
-    // glyphs' advances in the font file, in em units, times the point height. Every text the editor
-    // draws without tracking, in each face, at its sizes.
-    struct Face
+    // glyphs' advances in the font file, in em units, times the point height. JUCE 8 shapes text
+    // with HarfBuzz, which applies the pair kerning of the face's OpenType 'kern' feature; JUCE 7
+    // reads kerning from the old 'kern' table only, which none of the faces has.
+    const EditorFaces faces;
+    constexpr bool kerned = JUCE_MAJOR_VERSION >= 8;
+    for (const auto& t : faces.texts)
     {
-        std::function<juce::Font (float)> font;
-        FontFileAdvances file;
-    };
-    const Face anton { [&] (float h) { return fonts->display (h); }, { BinaryData::AntonRegular_ttf, (size_t) BinaryData::AntonRegular_ttfSize } };
-    const Face montserrat { [&] (float h) { return fonts->brand (h); }, { BinaryData::MontserratExtraBold_ttf, (size_t) BinaryData::MontserratExtraBold_ttfSize } };
-    const Face cousine { [&] (float h) { return fonts->mono (h); }, { BinaryData::CousineRegular_ttf, (size_t) BinaryData::CousineRegular_ttfSize } };
-
-    struct Case { const char* text; const Face& face; float pointHeight; };
-    const Case cases[] = {
-        { "SORVEL", anton, 38.0f },      { "quillane.", montserrat, 17.0f }, { "1.00 kHz", cousine, 14.0f },
-        { "-6.0 dB", cousine, 12.0f },   { "100%", cousine, 12.0f },         { "20k", cousine, 10.0f },
-        { "-24 dB", cousine, 9.5f },
-    };
-    for (const auto& c : cases)
-    {
-        ASSERT_FALSE (c.face.file.hasTable ("kern")) << "a kerning table would change the expected widths";
-        const float expected = (float) c.face.file.advanceOf (c.text) * c.pointHeight / (float) c.face.file.getUnitsPerEm();
-        EXPECT_NEAR (sorvel::compat::getStringWidth (c.face.font (c.pointHeight), c.text), expected, 1.0f) << c.text << " at " << c.pointHeight;
+        ASSERT_FALSE (t.face.file.hasTable ("kern")) << t.face.name << ": JUCE 7 would kern with an old kerning table";
+        if (t.tracking > 0.0f)
+            continue; // tracking is the toolkit's own spacing, checked below
+        const int units = t.face.file.advanceOf (t.text) + (kerned ? t.face.file.kerningOf (t.text) : 0);
+        const float expected = (float) units * t.pointHeight / (float) t.face.file.getUnitsPerEm();
+        const float width = sorvel::compat::getStringWidth (t.face.font (t.pointHeight, 0.0f), juce::String::fromUTF8 (t.text));
+        EXPECT_NEAR (width, expected, 0.01f) << t.text << " in " << t.face.name << " at " << t.pointHeight;
     }
 
+    // Every text's width as this JUCE lays it out, tracking included, for the side-by-side check.
+    juce::String widths;
+    for (const auto& t : faces.texts)
+        widths << t.face.name << "\t" << t.pointHeight << "\t" << t.tracking << "\t" << juce::String::fromUTF8 (t.text) << "\t"
+               << sorvel::compat::getStringWidth (t.face.font (t.pointHeight, t.tracking), juce::String::fromUTF8 (t.text)) << "\n";
+    ASSERT_TRUE (artefactFolder().getChildFile ("text-widths.tsv").replaceWithText (widths));
+
+    // The maker's name holds the editor's one kerned pair ("ne", 7 units in 1000, 0.12 px at 17 points),
+    // which JUCE 8 applies and JUCE 7 does not: the widths above tell the two apart.
+    EXPECT_EQ (faces.montserrat.file.kerningOf ("quillane."), 7);
+
+    using sorvel::compat::getStringBounds;
+    auto& fonts = faces.fonts;
     const juce::String caption ("FREQUENCY");
     const float plain = getStringBounds (fonts->mono (10.0f), caption).getWidth();
     EXPECT_EQ (getStringBounds (fonts->mono (10.0f, 0.0f), caption).getWidth(), plain);

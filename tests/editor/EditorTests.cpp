@@ -26,16 +26,9 @@ struct Editor : ::testing::Test
     Editor() { host.clear(); }
 };
 
-juce::File screenshotFolder()
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
-}
-
 void savePng (const juce::Image& image, const juce::String& name)
 {
-    auto folder = screenshotFolder();
-    folder.createDirectory();
-    auto file = folder.getChildFile (name);
+    auto file = artefactFolder().getChildFile (name);
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (image, out);
@@ -214,7 +207,7 @@ TEST_F (Editor, RendersToPngAtBothEndsOfTheSizeRange)
         // The divider spans the margins.
         EXPECT_EQ (image.getPixelAt (juce::roundToInt (400 * s), juce::roundToInt (446.5f * s)), juce::Colour (0xff1a1a1a));
     }
-    EXPECT_TRUE (screenshotFolder().getChildFile ("editor-880.png").existsAsFile());
+    EXPECT_TRUE (artefactFolder().getChildFile ("editor-880.png").existsAsFile());
 }
 
 //==============================================================================

@@ -88,6 +88,15 @@ struct Mouse
     static juce::ModifierKeys ctrl() { return left().withFlags (juce::ModifierKeys::ctrlModifier); }
 };
 
+/** Where the editor tests leave what they draw (PNG renders, text widths), under their working folder:
+    the side-by-side check of two builds compares these files. */
+inline juce::File artefactFolder()
+{
+    auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
+    folder.createDirectory();
+    return folder;
+}
+
 inline juce::Image render (juce::Component& c)
 {
     juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true, juce::SoftwareImageType());
