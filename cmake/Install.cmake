@@ -16,6 +16,10 @@ lv2_uri=${SORVEL_LV2_URI}
 summary='${SORVEL_SUMMARY}'
 vst3_dir=${SORVEL_INSTALL_VST3_DIR}
 lv2_dir=${SORVEL_INSTALL_LV2_DIR}
+juce_version=${SORVEL_JUCE_VERSION}
+juce_debian_source='${SORVEL_JUCE_DEBIAN_SOURCE}'
+vst3_sdk='${SORVEL_VST3_SDK_VERSION}'
+licence=${SORVEL_BINARY_LICENCE}
 ")
 
 if(NOT (UNIX AND NOT APPLE) OR CMAKE_CROSSCOMPILING)
@@ -59,5 +63,5 @@ add_custom_target(sorvel_packaging_files ALL DEPENDS ${gzipped})
 
 install(FILES "${CMAKE_BINARY_DIR}/packaging/sorvel.1.gz" "${CMAKE_BINARY_DIR}/packaging/sorvel-render.1.gz"
         DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-install(FILES packaging/linux/copyright "${CMAKE_BINARY_DIR}/packaging/changelog.gz"
+install(FILES "${CMAKE_BINARY_DIR}/packaging/copyright" "${CMAKE_BINARY_DIR}/packaging/changelog.gz"
         DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/sorvel")

@@ -7,12 +7,16 @@
 #
 #   scripts/package.sh [--preset NAME] [--linux | --windows] [--out DIR]
 #
-#   --preset NAME  the CMake preset whose build the Linux files come from (default: release); the test
-#                  suite passes its own "test" build so that nothing is compiled twice
+#   --preset NAME  the CMake preset whose build the Linux files come from (default: release, on JUCE 8;
+#                  release-juce7 builds them on JUCE 7); the test suite passes its own "test" build so
+#                  that nothing is compiled twice
 #   --linux        the Linux files;  --windows  the Windows files (without either: both)
 #   --out DIR      where the files go (default: dist)
 #
-# The Windows files come from the mingw-w64 cross build (made here if needed). Timestamps come
+# Each file carries the licence texts of the build it comes from (LICENSE: the licence the binaries
+# are conveyed under, AGPL-3.0 for JUCE 8 builds and GPL-3.0 for JUCE 7 builds; COPYRIGHT: every
+# component with its notice). The Windows files come from the mingw-w64 cross build (made here if
+# needed), which is on JUCE 7 because JUCE 8 refuses MinGW. Timestamps come
 # from the last commit (SOURCE_DATE_EPOCH), so the same commit packs to the same bytes. Files are made
 # in a scratch folder and moved into the output folder only when all of them are complete.
 set -euo pipefail
@@ -96,7 +100,8 @@ Recommends: $recommends
 Suggests: $suggests
 Section: sound
 Priority: optional
-Homepage: $homepage
+Homepage: $homepage${juce_debian_source:+
+Built-Using: $juce_debian_source}
 Description: $summary
  Sorvel is a resonant second-order low-pass filter with a wet/dry mix and an
  output gain. Its editor is a scalable panel around a live graph of the
@@ -118,8 +123,8 @@ EOF
     cp -R "$root/usr/$vst3_dir/$product.vst3" "$root/usr/$lv2_dir/$product.lv2" "$portable/"
     cp "$root/usr/bin/sorvel" "$portable/$product"
     cp "$root/usr/bin/sorvel-render" "$portable/"
-    cp LICENSE "$portable/LICENSE"
-    cp packaging/linux/copyright "$portable/COPYRIGHT"
+    cp "$build/packaging/LICENSE.txt" "$portable/LICENSE"
+    cp "$build/packaging/NOTICES.txt" "$portable/COPYRIGHT"
     sed "s/@VERSION@/$version/g" packaging/linux/INSTALL.txt >"$portable/INSTALL.txt"
     settle_times "$portable"
     tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" -C "$stage" -cf - "$folder" \
@@ -140,8 +145,8 @@ if [ "$windows" = 1 ]; then
     mkdir -p "$win/bundle"
     cp -R "$bundle" "$win/bundle/"
     # Windows readers expect CRLF line ends in text files.
-    sed 's/$/\r/' LICENSE >"$win/LICENSE.txt"
-    sed 's/$/\r/' packaging/linux/copyright >"$win/COPYRIGHT.txt"
+    sed 's/$/\r/' "$build/packaging/LICENSE.txt" >"$win/LICENSE.txt"
+    sed 's/$/\r/' "$build/packaging/NOTICES.txt" >"$win/COPYRIGHT.txt"
     settle_times "$win"
 
     makensis -V2 -INPUTCHARSET UTF8 \

@@ -10,7 +10,7 @@ packages=(
     libgtest-dev googletest libbenchmark-dev
     fonttools
     xvfb xauth xdotool x11-utils imagemagick python3-xlib
-    clang libclang-rt-14-dev lv2-dev lilv-utils sordi
+    clang libclang-rt-dev lv2-dev lilv-utils sordi
     jalv jackd2 python3-jack-client python3-numpy
     dpkg-dev file lintian desktop-file-utils man-db
 )

@@ -30,6 +30,19 @@ check "lintian reports nothing beyond the known findings${unexpected:+ (new: $un
 errors=$(grep -c '^E: ' <<<"$report" || true)
 check "lintian reports no error" test "$errors" = 0
 
+echo "== what it is built on, and its licence"
+extract=$(mktemp -d)
+dpkg-deb -x "$deb" "$extract"
+juce_string=$(strings "$extract/usr/$vst3_dir/$product.vst3/Contents/x86_64-linux/$product.so" | grep -E '^JUCE v[0-9]' | sort -u | tr '\n' ' ')
+check "the VST3 module is built on JUCE $juce_version (strings: $juce_string)" test "$juce_string" = "JUCE v$juce_version "
+header_licence=$(sed -n '1,/^$/s/^License: //p' "$extract/usr/share/doc/$name/copyright")
+dep5_licence=${licence%.0}
+check "the copyright file conveys the binaries under $licence (header: $header_licence)" test "$header_licence" = "${dep5_licence}"
+check "... and names the JUCE they are built on" grep -q "built on JUCE $juce_version" "$extract/usr/share/doc/$name/copyright"
+built_using=$(dpkg-deb -f "$deb" Built-Using)
+check "Built-Using names the JUCE source compiled in (${built_using:-none})" test "$built_using" = "$juce_debian_source"
+rm -rf "$extract"
+
 echo "== install"
 files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|' | grep -v '/$')
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null

@@ -1,0 +1,177 @@
+# The licences of what a build's binaries contain, for every package made from the build.
+#
+# The JUCE a build uses (cmake/JuceDependency.cmake) decides the licence its binaries are conveyed
+# under: JUCE 8's modules are licensed under the AGPL-3.0 (or commercially), and section 13 of the
+# GPL-3.0 lets our GPL-3.0-or-later code be combined with them, so JUCE 8 builds are conveyed under the
+# AGPL-3.0; JUCE 7 builds use JUCE under its GPL-3.0 option and are conveyed under the GPL-3.0. The
+# JUCE version and the platform also decide what else is compiled in.
+#
+# Written into <build>/packaging/:
+#   LICENSE.txt  the full text of the licence the binaries are conveyed under
+#   NOTICES.txt  every component the binaries contain, with its copyright and licence, and every
+#                licence's full text: for systems without Debian's common licences (the Windows and
+#                macOS packages, the Linux archive)
+#   copyright    the Debian machine-readable copyright file: our source file by file, what is
+#                compiled in from elsewhere in its header, each licence's text or where Debian keeps it
+#
+# Components compiled in from elsewhere, one list each: title, copyright holders, licence (DEP-5
+# short name), and the file whose text is its notice.
+
+set(SORVEL_LICENCE_DIR "${PROJECT_SOURCE_DIR}/packaging/licenses")
+set(SORVEL_COPYRIGHT_YEARS 2026)
+
+if(SORVEL_JUCE_VERSION VERSION_LESS 8)
+    set(SORVEL_BINARY_LICENCE GPL-3.0)
+    set(binary_licence_dep5 GPL-3)
+    set(SORVEL_BINARY_LICENCE_TEXT "${PROJECT_SOURCE_DIR}/LICENSE")
+else()
+    set(SORVEL_BINARY_LICENCE AGPL-3.0)
+    set(binary_licence_dep5 AGPL-3)
+    set(SORVEL_BINARY_LICENCE_TEXT "${SORVEL_LICENCE_DIR}/AGPL-3.0.txt")
+endif()
+
+set(juce_origin "JUCE ${SORVEL_JUCE_VERSION}")
+if(SORVEL_JUCE_DEBIAN_SOURCE)
+    set(juce_origin "${juce_origin}, as Debian packages it (source package ${SORVEL_JUCE_DEBIAN_SOURCE})")
+endif()
+set(vst3_dir "${SORVEL_VST3_SDK_DIR}")
+string(REGEX REPLACE "^VST " "" vst3_version "${SORVEL_VST3_SDK_VERSION}")
+if(NOT vst3_version)
+    set(vst3_version "bundled with JUCE ${SORVEL_JUCE_VERSION}")
+endif()
+
+set(SORVEL_COMPONENTS)
+macro(sorvel_component id title holders licence notice)
+    list(APPEND SORVEL_COMPONENTS ${id})
+    set(component_${id}_title "${title}")
+    set(component_${id}_holders "${holders}")
+    set(component_${id}_licence "${licence}")
+    set(component_${id}_notice "${notice}")
+endmacro()
+
+if(SORVEL_JUCE_VERSION VERSION_LESS 8)
+    sorvel_component(juce "${juce_origin}: the modules compiled in, used under their GPL-3.0 option (juce_core, juce_events, juce_audio_basics and juce_audio_devices: ISC)"
+        "2022 Raw Material Software Limited" "GPL-3 and ISC" "${SORVEL_LICENCE_DIR}/ISC.txt")
+else()
+    sorvel_component(juce "${juce_origin}: the modules compiled in"
+        "Raw Material Software Limited" "AGPL-3" "")
+endif()
+if(vst3_version VERSION_LESS 3.8)
+    sorvel_component(vst3 "VST3 SDK ${vst3_version}: the interfaces and helpers JUCE's VST3 wrapper compiles in, used under the GPL-3.0 (its base library: BSD-3-clause)"
+        "Steinberg Media Technologies GmbH" "GPL-3 and BSD-3-clause" "${vst3_dir}/LICENSE.txt")
+else()
+    sorvel_component(vst3 "VST3 SDK ${vst3_version}: the interfaces and helpers JUCE's VST3 wrapper compiles in"
+        "Steinberg Media Technologies GmbH" "Expat" "${vst3_dir}/LICENSE.txt")
+endif()
+sorvel_component(pslextensions "PreSonus plug-in extensions: interface headers JUCE's VST3 wrapper compiles in"
+    "PreSonus Software Ltd" "public-domain" "")
+if("LV2" IN_LIST SORVEL_FORMATS)
+    sorvel_component(lv2 "LV2: the headers JUCE's LV2 wrapper compiles in"
+        "2006-2012 Steve Harris, David Robillard; 2000-2002 Richard W.E. Furse, Paul Barton-Davis, Stefan Westerfeld"
+        "ISC" "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/LV2_SDK/lv2/COPYING")
+endif()
+if(NOT SORVEL_JUCE_VERSION VERSION_LESS 8)
+    sorvel_component(harfbuzz "HarfBuzz: text shaping, inside JUCE's graphics module"
+        "2010-2022 Google, Inc.; 2004-2023 Red Hat, Inc.; 2005-2023 Behdad Esfahbod; and others (see its notice)"
+        "MIT~old" "${JUCE_MODULES_DIR}/juce_graphics/fonts/harfbuzz/COPYING")
+    sorvel_component(sheenbidi "SheenBidi: the Unicode bidirectional algorithm, inside JUCE's graphics module"
+        "Muhammad Tayyab Akram" "Apache-2.0" "${JUCE_MODULES_DIR}/juce_graphics/unicode/sheenbidi/LICENSE")
+endif()
+foreach(family anton cousine montserrat)
+    file(STRINGS "${SORVEL_FONT_PACKAGES}/${family}/LICENSE_FONT" holder LIMIT_COUNT 1 REGEX "^Copyright")
+    string(REGEX REPLACE "^Copyright " "" holder "${holder}")
+    string(SUBSTRING "${family}" 0 1 initial)
+    string(TOUPPER "${initial}" initial)
+    string(SUBSTRING "${family}" 1 -1 rest)
+    sorvel_component(font_${family} "The ${initial}${rest} typeface, embedded in the editor and cut down to Latin characters"
+        "${holder}" "OFL-1.1" "${SORVEL_FONT_PACKAGES}/${family}/LICENSE_FONT")
+endforeach()
+# Windows builds link these statically; their notices come with the static libraries
+# (windows/build-deps.sh and Debian's mingw-w64 packages, see windows/notices.cmake).
+if(WIN32 AND COMMAND sorvel_windows_components)
+    sorvel_windows_components()
+endif()
+
+# Each licence's text (or, in the Debian file, where Debian keeps it), by DEP-5 short name.
+set(licence_GPL-3_text "${PROJECT_SOURCE_DIR}/LICENSE")
+set(licence_GPL-3_common GPL-3)
+set(licence_AGPL-3_text "${SORVEL_LICENCE_DIR}/AGPL-3.0.txt")
+set(licence_Apache-2.0_common Apache-2.0)
+set(licence_OFL-1.1_text "${SORVEL_LICENCE_DIR}/OFL-1.1.txt")
+set(licence_ISC_text "${SORVEL_LICENCE_DIR}/ISC.txt")
+set(licence_BSD-3-clause_text "${SORVEL_LICENCE_DIR}/BSD-3-Clause-Steinberg.txt")
+set(licence_Expat_text "${vst3_dir}/LICENSE.txt")
+set(licence_MIT~old_text "${JUCE_MODULES_DIR}/juce_graphics/fonts/harfbuzz/COPYING")
+set(licence_public-domain_words "Written and placed in the public domain by its authors.")
+
+# DEP-5 continuation lines: each line indented by one space, empty lines as " .".
+function(sorvel_dep5_lines file out)
+    file(READ "${file}" text)
+    string(REGEX REPLACE "\r" "" text "${text}")
+    string(REGEX REPLACE "[ \t]+\n" "\n" text "${text}")
+    string(REGEX REPLACE "\n+$" "" text "${text}")
+    string(REPLACE "\n" "\n " text " ${text}")
+    string(REGEX REPLACE "\n \n" "\n .\n" text "${text}")
+    string(REGEX REPLACE "\n \n" "\n .\n" text "${text}")
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The licences named: ours, the binaries' as a whole, and every component's.
+set(licences GPL-3+ ${binary_licence_dep5})
+foreach(id IN LISTS SORVEL_COMPONENTS)
+    string(REPLACE " and " ";" names "${component_${id}_licence}")
+    list(APPEND licences ${names})
+endforeach()
+list(REMOVE_DUPLICATES licences)
+
+# --- copyright (Debian)
+set(embedded "")
+foreach(id IN LISTS SORVEL_COMPONENTS)
+    string(APPEND embedded " - ${component_${id}_title}.\n   Copyright: ${component_${id}_holders}. License: ${component_${id}_licence}.\n")
+endforeach()
+set(paragraphs "")
+foreach(name IN LISTS licences)
+    if(name STREQUAL "GPL-3+")
+        continue() # written out with our own files
+    endif()
+    string(APPEND paragraphs "\nLicense: ${name}\n")
+    if(DEFINED licence_${name}_common)
+        string(APPEND paragraphs " On Debian systems, the complete text of this licence can be found in\n \"/usr/share/common-licenses/${licence_${name}_common}\".\n")
+    elseif(DEFINED licence_${name}_words)
+        string(APPEND paragraphs " ${licence_${name}_words}\n")
+    else()
+        sorvel_dep5_lines("${licence_${name}_text}" lines)
+        string(APPEND paragraphs "${lines}\n")
+    endif()
+endforeach()
+configure_file("${PROJECT_SOURCE_DIR}/packaging/linux/copyright.in" "${CMAKE_BINARY_DIR}/packaging/copyright" @ONLY)
+
+# --- LICENSE.txt and NOTICES.txt
+configure_file("${SORVEL_BINARY_LICENCE_TEXT}" "${CMAKE_BINARY_DIR}/packaging/LICENSE.txt" COPYONLY)
+set(rule "================================================================================")
+set(notices "Sorvel ${PROJECT_VERSION}: what these binaries contain, and under which licences\n${rule}\n\n")
+string(APPEND notices "Sorvel is free software by ${SORVEL_COMPANY} (${SORVEL_WEBSITE}), copyright ${SORVEL_COPYRIGHT_YEARS},
+licensed under the GNU General Public License, version 3 or later. These binaries are built on
+${juce_origin}, and are conveyed as a whole under the ${SORVEL_BINARY_LICENCE} (LICENSE.txt).
+The source code of this version is at ${SORVEL_WEBSITE}.
+
+They contain, besides Sorvel's own code:\n\n")
+foreach(id IN LISTS SORVEL_COMPONENTS)
+    string(APPEND notices "* ${component_${id}_title}.\n  Copyright ${component_${id}_holders}. Licence: ${component_${id}_licence}.\n")
+endforeach()
+foreach(id IN LISTS SORVEL_COMPONENTS)
+    if(component_${id}_notice)
+        file(READ "${component_${id}_notice}" text)
+        string(REGEX REPLACE "\r" "" text "${text}")
+        string(APPEND notices "\n${rule}\n${component_${id}_title}\n${rule}\n\n${text}\n")
+    endif()
+endforeach()
+# The GPL (ours) and, where named, the AGPL in full; every other licence's text is in its component's
+# notice above.
+foreach(name GPL-3 AGPL-3)
+    if(name STREQUAL "GPL-3" OR name IN_LIST licences)
+        file(READ "${licence_${name}_text}" text)
+        string(APPEND notices "\n${rule}\nThe licence named ${name} above\n${rule}\n\n${text}\n")
+    endif()
+endforeach()
+file(WRITE "${CMAKE_BINARY_DIR}/packaging/NOTICES.txt" "${notices}")
