@@ -66,10 +66,4 @@ function(sorvel_allow_sanitizer_runtime_from_host)
     endif()
 endfunction()
 
-# Linux builds are hardened as Debian hardens its packages: checked libc calls, and relocations
-# resolved at load time and then made read-only. (Left out of sanitizer builds, whose runtimes
-# intercept the same calls.)
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT SORVEL_SANITIZERS)
-    add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
-    add_link_options(-Wl,-z,relro -Wl,-z,now)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/Hardening.cmake)
