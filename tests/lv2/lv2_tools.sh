@@ -3,9 +3,9 @@
 # Turtle files must validate against the LV2 schemas except for the findings listed in
 # known-sord-findings.txt, which come from the files JUCE 7.0.5 generates (see the README).
 set -euo pipefail
-#   lv2_tools.sh BUNDLE URI VERSION
+#   lv2_tools.sh BUNDLE URI VERSION EMAIL
 bundle=$(realpath "$1")
-uri=$2 version=$3
+uri=$2 version=$3 email=$4
 here=$(cd "$(dirname "$0")" && pwd)
 export HOME=$(mktemp -d) LV2_PATH=$(dirname "$bundle")
 passed=0 failed=0
@@ -15,6 +15,7 @@ check grep -qx "$uri" <(lv2ls)
 info=$(lv2info "$uri")
 check grep -q "Name: *Sorvel" <<<"$info"
 check grep -q "Author: *quillane" <<<"$info"
+check grep -qx "[[:space:]]*Author Email: *mailto:$email" <<<"$info"   # a mailto: URI, not a path in the bundle
 check grep -q "Symbol: *audio_in_1" <<<"$info"
 check grep -q "rdfs:label \"Cutoff\"" "$bundle/dsp.ttl"   # parameters travel as patch:Parameter properties
 check grep -q "doap:revision \"$version\"" "$bundle/dsp.ttl"    # the version, which JUCE's LV2 hosting does not read
