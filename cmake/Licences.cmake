@@ -18,7 +18,6 @@
 # short name), and the file whose text is its notice.
 
 set(SORVEL_LICENCE_DIR "${PROJECT_SOURCE_DIR}/packaging/licenses")
-set(SORVEL_COPYRIGHT_YEARS 2026)
 
 if(SORVEL_JUCE_VERSION VERSION_LESS 8)
     set(SORVEL_BINARY_LICENCE GPL-3.0)
@@ -86,10 +85,61 @@ foreach(family anton cousine montserrat)
     sorvel_component(font_${family} "The ${initial}${rest} typeface, embedded in the editor and cut down to Latin characters"
         "${holder}" "OFL-1.1" "${SORVEL_FONT_PACKAGES}/${family}/LICENSE_FONT")
 endforeach()
-# Windows builds link these statically; their notices come with the static libraries
-# (windows/build-deps.sh and Debian's mingw-w64 packages, see windows/notices.cmake).
-if(WIN32 AND COMMAND sorvel_windows_components)
-    sorvel_windows_components()
+# A JUCE that is not Debian's compiles its own copies of libjpeg, libpng and zlib in.
+if(NOT SORVEL_JUCE_USES_SYSTEM_IMAGE_LIBRARIES)
+    sorvel_component(jpeglib "The IJG JPEG library, inside JUCE's graphics module"
+        "1991-2013 Thomas G. Lane, Guido Vollbeding" "IJG" "${JUCE_MODULES_DIR}/juce_graphics/image_formats/jpglib/README")
+    sorvel_component(pnglib "libpng, inside JUCE's graphics module"
+        "1995-2024 The PNG Reference Library Authors" "Libpng" "${JUCE_MODULES_DIR}/juce_graphics/image_formats/pnglib/LICENSE")
+    sorvel_component(zlib "zlib, inside JUCE's core module"
+        "1995-2024 Jean-loup Gailly and Mark Adler" "Zlib" "${JUCE_MODULES_DIR}/juce_core/zip/zlib/README")
+endif()
+
+# The Windows cross build links the compiler's runtime and the image libraries statically: their
+# notices are Debian's, from the packages on the build machine (windows/build-deps.sh keeps those of
+# the libraries it builds from Debian's sources).
+if(WIN32 AND MINGW)
+    function(sorvel_debian_version package out)
+        execute_process(COMMAND dpkg-query -W -f=\${Version} ${package} OUTPUT_VARIABLE version ERROR_QUIET)
+        set(${out} "${version}" PARENT_SCOPE)
+    endfunction()
+    set(deps_licences "${SORVEL_WINDOWS_DEPS_PREFIX}/share/licenses")
+    foreach(library libjpeg-turbo libpng)
+        file(STRINGS "${deps_licences}/${library}/VERSION" version_${library})
+    endforeach()
+    sorvel_debian_version(mingw-w64-x86-64-dev mingw_version)
+    sorvel_debian_version(gcc-mingw-w64-x86-64-posix-runtime gcc_version)
+    sorvel_debian_version(libz-mingw-w64-dev zlib_version)
+
+    # The GCC runtime's notice: the exception that lets its libraries be combined with our code.
+    file(STRINGS /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright gcc_lines)
+    set(exception "libgcc and libstdc++ are licensed under the GNU General Public License, version 3\n(below), with the GCC Runtime Library Exception, version 3.1:\n\n")
+    set(inside FALSE)
+    foreach(line IN LISTS gcc_lines)
+        if(line STREQUAL "GCC RUNTIME LIBRARY EXCEPTION")
+            set(inside TRUE)
+        endif()
+        if(inside)
+            string(APPEND exception "${line}\n")
+        endif()
+        if(inside AND line MATCHES "requirements of the license of GCC\\.$")
+            break()
+        endif()
+    endforeach()
+    file(WRITE "${CMAKE_BINARY_DIR}/packaging/gcc-runtime-exception.txt" "${exception}")
+
+    sorvel_component(mingw "The mingw-w64 runtime (its C start-up code and winpthreads), Debian's mingw-w64-x86-64-dev ${mingw_version}, linked statically"
+        "the mingw-w64 project and others (see its notice)" "ZPL-2.1 and Expat and public-domain and others (see its notice)"
+        "/usr/share/doc/mingw-w64-x86-64-dev/copyright")
+    sorvel_component(gcc "libgcc and libstdc++, Debian's gcc-mingw-w64-x86-64-posix-runtime ${gcc_version}, linked statically"
+        "Free Software Foundation, Inc." "GPL-3 with GCC-exception-3.1" "${CMAKE_BINARY_DIR}/packaging/gcc-runtime-exception.txt")
+    sorvel_component(libjpeg "libjpeg-turbo, built from Debian's source package ${version_libjpeg-turbo}, linked statically"
+        "1991-2020 Thomas G. Lane, Guido Vollbeding; 2009-2023 D. R. Commander; and others (see its notice)" "IJG and BSD-3-clause and Zlib"
+        "${deps_licences}/libjpeg-turbo/LICENSE.md;${deps_licences}/libjpeg-turbo/README.ijg")
+    sorvel_component(libpng "libpng, built from Debian's source package ${version_libpng}, linked statically"
+        "1995-2024 The PNG Reference Library Authors; and others (see its notice)" "Libpng" "${deps_licences}/libpng/LICENSE")
+    sorvel_component(zlib "zlib, Debian's libz-mingw-w64-dev ${zlib_version}, linked statically"
+        "1995-2022 Jean-loup Gailly and Mark Adler" "Zlib" "/usr/share/doc/libz-mingw-w64-dev/copyright")
 endif()
 
 # Each licence's text (or, in the Debian file, where Debian keeps it), by DEP-5 short name.
@@ -161,9 +211,12 @@ foreach(id IN LISTS SORVEL_COMPONENTS)
 endforeach()
 foreach(id IN LISTS SORVEL_COMPONENTS)
     if(component_${id}_notice)
-        file(READ "${component_${id}_notice}" text)
-        string(REGEX REPLACE "\r" "" text "${text}")
-        string(APPEND notices "\n${rule}\n${component_${id}_title}\n${rule}\n\n${text}\n")
+        string(APPEND notices "\n${rule}\n${component_${id}_title}\n${rule}\n")
+        foreach(file IN LISTS component_${id}_notice)
+            file(READ "${file}" text)
+            string(REGEX REPLACE "\r" "" text "${text}")
+            string(APPEND notices "\n${text}\n")
+        endforeach()
     endif()
 endforeach()
 # The GPL (ours) and, where named, the AGPL in full; every other licence's text is in its component's
@@ -172,6 +225,18 @@ foreach(name GPL-3 AGPL-3)
     if(name STREQUAL "GPL-3" OR name IN_LIST licences)
         file(READ "${licence_${name}_text}" text)
         string(APPEND notices "\n${rule}\nThe licence named ${name} above\n${rule}\n\n${text}\n")
+    endif()
+endforeach()
+# Debian's notices refer to the licence texts every Debian system keeps in /usr/share/common-licenses;
+# elsewhere they are not there, so they follow in full.
+string(REGEX MATCHALL "/usr/share/common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9+]" referred "${notices}")
+list(REMOVE_DUPLICATES referred)
+list(SORT referred)
+list(FILTER referred EXCLUDE REGEX "/GPL(-3)?$") # the GPL's text is there already
+foreach(path IN LISTS referred)
+    if(EXISTS "${path}" AND NOT IS_DIRECTORY "${path}")
+        file(READ "${path}" text)
+        string(APPEND notices "\n${rule}\n${path}, which the notices above refer to\n${rule}\n\n${text}\n")
     endif()
 endforeach()
 file(WRITE "${CMAKE_BINARY_DIR}/packaging/NOTICES.txt" "${notices}")

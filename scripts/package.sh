@@ -135,28 +135,24 @@ if [ "$windows" = 1 ]; then
     # The mingw-w64 cross build, as windows/test.sh makes it (nothing to do when it is up to date).
     windows/build-deps.sh build/windows-deps
     cmake --preset windows-cross >/dev/null
-    cmake --build --preset windows-cross --target Sorvel_VST3
+    cmake --build --preset windows-cross --target Sorvel_VST3 sorvel_module_users
     build=build/windows-cross
     bundle=$build/Sorvel_artefacts/Release/VST3/Sorvel.vst3
     # shellcheck source=/dev/null
     . "$build/packaging/package.env"
 
     win=$stage/windows
-    mkdir -p "$win/bundle"
-    cp -R "$bundle" "$win/bundle/"
+    mkdir -p "$win"
+    cp -R "$bundle" "$win/"
     # Windows readers expect CRLF line ends in text files.
     sed 's/$/\r/' "$build/packaging/LICENSE.txt" >"$win/LICENSE.txt"
     sed 's/$/\r/' "$build/packaging/NOTICES.txt" >"$win/COPYRIGHT.txt"
     settle_times "$win"
-
-    makensis -V2 -INPUTCHARSET UTF8 \
-        "-DPRODUCT=$product" "-DVERSION=$version" "-DPUBLISHER=$company" "-DHOMEPAGE=$homepage" \
-        "-DBUNDLE=$win/bundle/$product.vst3" "-DLICENSE=$win/LICENSE.txt" "-DCOPYRIGHT=$win/COPYRIGHT.txt" \
-        "-DOUTFILE=$stage/files/$product-$version-windows-x64-setup.exe" packaging/windows/Sorvel.nsi
+    packaging/windows/make-installer.sh "$build" "$win" "$stage/files/$product-$version-windows-x64-setup.exe"
 
     zipdir=$stage/zip/$product-$version-windows-x64
     mkdir -p "$zipdir"
-    cp -R "$win/bundle/$product.vst3" "$win/LICENSE.txt" "$win/COPYRIGHT.txt" "$zipdir/"
+    cp -R "$win/$product.vst3" "$win/LICENSE.txt" "$win/COPYRIGHT.txt" "$zipdir/"
     settle_times "$stage/zip"
     (cd "$stage/zip" && find . -mindepth 1 | sed 's|^\./||' | sort | zip -q -X -D -@ "$stage/files/$product-$version-windows-x64.zip")
 fi

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs everything a build needs on Debian 12: compilers, JUCE, test libraries, font packages.
+# Installs everything a build needs on Debian 12 or 13: compilers, JUCE, test libraries, font packages.
 # Safe to run again: it installs only what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +14,9 @@ packages=(
     jalv jackd2 python3-jack-client python3-numpy
     dpkg-dev file lintian desktop-file-utils man-db
 )
+# Debian 13 moved JACK's command-line tools (jack_lsp) out of jackd2.
+. /etc/os-release
+[ "${ID:-}" = debian ] && [ "${VERSION_ID:-0}" -ge 13 ] && packages+=(jack-example-tools)
 # Node and npm may come from elsewhere than Debian on some machines; either will do.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 

@@ -2,12 +2,14 @@
 # Static libjpeg-turbo and libpng for the Windows cross build, from Debian's own source packages (with
 # Debian's patches), built with the same mingw-w64 toolchain. Debian's JUCE package leaves these out of
 # its modules and links the system copies on Linux only. zlib comes from libz-mingw-w64-dev.
-#   windows/build-deps.sh <prefix>    installs into <prefix>/{include,lib}; does nothing if already there
+# Their licence notices go to <prefix>/share/licenses/<library>/, with the Debian version they come from
+# (the Windows packages carry them).
+#   windows/build-deps.sh <prefix>    installs into <prefix>/{include,lib,share}; does nothing if already there
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=$(realpath -m "$1")
 toolchain="$here/../cmake/toolchains/mingw-w64-x86_64.cmake"
-[ -f "$prefix/lib/libjpeg.a" ] && [ -f "$prefix/lib/libpng.a" ] && exit 0
+[ -f "$prefix/lib/libjpeg.a" ] && [ -f "$prefix/lib/libpng.a" ] && [ -f "$prefix/share/licenses/libpng/VERSION" ] && exit 0
 
 work="$prefix/.build"
 rm -rf "$work"
@@ -34,6 +36,15 @@ cmake -Wno-dev -S "$png_src" -B "$work/png" "${cmake_cross[@]}" -DPNG_SHARED=OFF
     -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_ROOT=/usr/x86_64-w64-mingw32 >/dev/null
 cmake --build "$work/png" --target install >/dev/null
 [ -f "$prefix/lib/libpng.a" ] || cp "$prefix"/lib/libpng16*.a "$prefix/lib/libpng.a"
+
+notices() { # library, source tree, notice files...
+    local library=$1 tree=$2; shift 2
+    mkdir -p "$prefix/share/licenses/$library"
+    for file in "$@"; do cp "$tree/$file" "$prefix/share/licenses/$library/"; done
+    dpkg-parsechangelog -l "$tree/debian/changelog" -S Version >"$prefix/share/licenses/$library/VERSION"
+}
+notices libjpeg-turbo "$jpeg_src" LICENSE.md README.ijg
+notices libpng "$png_src" LICENSE
 
 rm -rf "$work"
 echo "Windows dependencies in $prefix"

@@ -2,8 +2,18 @@
 ; (%CommonProgramFiles%\VST3, 64-bit view), shows the licence, writes an uninstaller and registers it
 ; under Add/Remove Programs. /S installs and uninstalls silently.
 ;
-; Built by scripts/package.sh, which defines PRODUCT, VERSION, PUBLISHER, HOMEPAGE, BUNDLE (the
-; Sorvel.vst3 folder), LICENSE, COPYRIGHT and OUTFILE from the project's own definitions.
+; Over an installed Sorvel it leaves exactly one complete bundle, of its own version, and one uninstall
+; entry, and says what it replaces. An older version asks first; silently it refuses unless given
+; /ALLOWDOWNGRADE. A bundle that a program has loaded is never touched: the installer (and the
+; uninstaller) names the program, offers to retry once it is closed, and silently gives up, leaving the
+; installed version as it was. The new bundle is unpacked beside the old one and then takes its place,
+; so an interruption leaves one of the two whole.
+;
+; Exit codes: 0 done, 1 cancelled, 2 aborted, 3 an older version refused, 4 the plug-in is in use.
+;
+; Built by packaging/windows/make-installer.sh, which defines PRODUCT, VERSION, PUBLISHER, BUNDLE_ID,
+; COPYRIGHT_NOTICE, HOMEPAGE, BUNDLE (the Sorvel.vst3 folder), LICENSE, COPYRIGHT, MODULE_USERS (the
+; program that names who has a module loaded) and OUTFILE from the project's own definitions.
 
 Unicode true
 Target amd64-unicode
@@ -13,11 +23,18 @@ ManifestDPIAware true
 
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
-!include "x64.nsh"
 !include "FileFunc.nsh"
+!include "WordFunc.nsh"
 
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
+; Keyed by the bundle identifier, unique to the publisher and the product. 1.1.0 used the bare
+; product name; an entry of ours under it is taken over.
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${BUNDLE_ID}"
+!define OLD_UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define UNINSTALLER "Uninstall ${PRODUCT}.exe"
+!define BUNDLE_DIR "$COMMONFILES64\VST3\${PRODUCT}.vst3"
+!define MODULE "${BUNDLE_DIR}\Contents\x86_64-win\${PRODUCT}.vst3"
+!define EXIT_OLDER_REFUSED 3
+!define EXIT_IN_USE 4
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -33,7 +50,7 @@ VIAddVersionKey "CompanyName" "${PUBLISHER}"
 VIAddVersionKey "FileDescription" "${PRODUCT} ${VERSION} installer"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
-VIAddVersionKey "LegalCopyright" "GPL-3.0-or-later"
+VIAddVersionKey "LegalCopyright" "${COPYRIGHT_NOTICE}"
 
 !define MUI_ABORTWARNING
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
@@ -42,13 +59,71 @@ VIAddVersionKey "LegalCopyright" "GPL-3.0-or-later"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
+Var installed ; the version already installed, if any
+
+; Waits until no program has the installed module loaded: names the programs that have, and offers
+; to retry; silently, or when refused, quits with EXIT_IN_USE, having changed nothing.
+!macro WAIT_UNTIL_NOT_IN_USE prefix
+Function ${prefix}WaitUntilNotInUse
+  retry:
+    IfFileExists "${MODULE}" 0 free
+    ClearErrors
+    FileOpen $0 "${MODULE}" a ; writing to a loaded module is refused
+    IfErrors inUse
+    FileClose $0
+    Goto free
+  inUse:
+    InitPluginsDir
+    File "/oname=$PLUGINSDIR\module-users.exe" "${MODULE_USERS}"
+    nsExec::ExecToStack '"$PLUGINSDIR\module-users.exe" "${MODULE}"'
+    Pop $1
+    Pop $2
+    StrCmp $2 "" 0 +2
+    StrCpy $2 "an audio application$\r$\n"
+    DetailPrint "${PRODUCT} is in use by: $2"
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+        "${PRODUCT} is in use by:$\r$\n$\r$\n$2$\r$\nClose it, then choose Retry." /SD IDCANCEL IDRETRY retry
+    SetErrorLevel ${EXIT_IN_USE}
+    Quit
+  free:
+FunctionEnd
+!macroend
+!insertmacro WAIT_UNTIL_NOT_IN_USE ""
+!insertmacro WAIT_UNTIL_NOT_IN_USE "un."
+
 Function .onInit
-    ${IfNot} ${RunningX64}
-        MessageBox MB_ICONSTOP "${PRODUCT} is a 64-bit plug-in and needs 64-bit Windows." /SD IDOK
-        Abort
-    ${EndIf}
     SetRegView 64
     StrCpy $INSTDIR "$PROGRAMFILES64\${PUBLISHER}\${PRODUCT}"
+
+    ReadRegStr $installed HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+    ${If} $installed == ""
+        ReadRegStr $0 HKLM "${OLD_UNINSTALL_KEY}" "Publisher"
+        ${If} $0 == "${PUBLISHER}"
+            ReadRegStr $installed HKLM "${OLD_UNINSTALL_KEY}" "DisplayVersion"
+        ${EndIf}
+    ${EndIf}
+    ${If} $installed == ""
+        Return
+    ${EndIf}
+
+    ${VersionCompare} "$installed" "${VERSION}" $0 ; 0 the same, 1 installed is newer, 2 installed is older
+    ${If} $0 == 1
+        ${GetParameters} $1
+        ClearErrors
+        ${GetOptions} $1 "/ALLOWDOWNGRADE" $2
+        ${If} ${Errors}
+            MessageBox MB_YESNO|MB_ICONEXCLAMATION|MB_DEFBUTTON2 \
+                "${PRODUCT} $installed is installed, which is newer than this installer's ${VERSION}.$\r$\n$\r$\nReplace it with the older version?" \
+                /SD IDNO IDYES older
+            SetErrorLevel ${EXIT_OLDER_REFUSED}
+            Quit
+          older:
+        ${EndIf}
+    ${ElseIf} $0 == 0
+        MessageBox MB_OK|MB_ICONINFORMATION "${PRODUCT} ${VERSION} is installed already; it will be installed again." /SD IDOK
+    ${Else}
+        MessageBox MB_OK|MB_ICONINFORMATION "${PRODUCT} $installed is installed; it will be replaced by ${VERSION}." /SD IDOK
+    ${EndIf}
 FunctionEnd
 
 Function un.onInit
@@ -56,33 +131,59 @@ Function un.onInit
 FunctionEnd
 
 Section "${PRODUCT}"
-    ; A bundle left by an earlier version goes first, so no stale file stays inside it.
-    RMDir /r "$COMMONFILES64\VST3\${PRODUCT}.vst3"
-    SetOutPath "$COMMONFILES64\VST3\${PRODUCT}.vst3"
-    File /r "${BUNDLE}\*"
+    ${If} $installed != ""
+        DetailPrint "Replacing ${PRODUCT} $installed with ${VERSION}"
+    ${EndIf}
+    Call WaitUntilNotInUse
 
-    SetOutPath "$INSTDIR"
+    ; The new bundle beside the old one, then in its place.
+    RMDir /r "${BUNDLE_DIR}.new"
+    RMDir /r "${BUNDLE_DIR}.old"
+    SetOutPath "${BUNDLE_DIR}.new"
+    File /r "${BUNDLE}\*"
+    SetOutPath "$INSTDIR" ; out of the bundle folders, so they can be renamed
+    ClearErrors
+    IfFileExists "${BUNDLE_DIR}\*.*" 0 +2
+    Rename "${BUNDLE_DIR}" "${BUNDLE_DIR}.old"
+    IfErrors inUse
+    Rename "${BUNDLE_DIR}.new" "${BUNDLE_DIR}"
+    IfErrors 0 replaced
+    Rename "${BUNDLE_DIR}.old" "${BUNDLE_DIR}"
+  inUse:
+    RMDir /r "${BUNDLE_DIR}.new"
+    DetailPrint "${PRODUCT} could not be replaced: a program holds it"
+    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} is in use and was left as it was. Close the programs using it and run the installer again." /SD IDOK
+    SetErrorLevel ${EXIT_IN_USE}
+    Quit
+  replaced:
+    RMDir /r "${BUNDLE_DIR}.old"
+
     File "/oname=LICENSE.txt" "${LICENSE}"
     File "/oname=COPYRIGHT.txt" "${COPYRIGHT}"
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 
+    ReadRegStr $0 HKLM "${OLD_UNINSTALL_KEY}" "Publisher"
+    ${If} $0 == "${PUBLISHER}"
+        DeleteRegKey HKLM "${OLD_UNINSTALL_KEY}"
+    ${EndIf}
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "URLInfoAbout" "${HOMEPAGE}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$COMMONFILES64\VST3\${PRODUCT}.vst3"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "${BUNDLE_DIR}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
-    ${GetSize} "$COMMONFILES64\VST3\${PRODUCT}.vst3" "/S=0K" $0 $1 $2
+    ${GetSize} "${BUNDLE_DIR}" "/S=0K" $0 $1 $2
     ${GetSize} "$INSTDIR" "/S=0K" $3 $1 $2
     IntOp $0 $0 + $3
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
 Section "Uninstall"
-    RMDir /r "$COMMONFILES64\VST3\${PRODUCT}.vst3"
+    Call un.WaitUntilNotInUse
+    RMDir /r "${BUNDLE_DIR}"
     Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\COPYRIGHT.txt"
     Delete "$INSTDIR\${UNINSTALLER}"
