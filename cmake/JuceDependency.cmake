@@ -135,7 +135,7 @@ list(GET parts 2 patch)
 math(EXPR SORVEL_JUCE_VERSION_HEX "(${major} << 16) | (${minor} << 8) | ${patch}" OUTPUT_FORMAT HEXADECIMAL)
 
 # JUCE 8.0.11 moved the SDK into a module of its own.
-find_path(SORVEL_VST3_SDK_DIR pluginterfaces/vst/vsttypes.h NO_CACHE REQUIRED NO_DEFAULT_PATH
+find_path(SORVEL_VST3_SDK_DIR pluginterfaces/vst/vsttypes.h NO_CACHE REQUIRED NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
     PATHS "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK"
           "${JUCE_MODULES_DIR}/juce_audio_processors_headless/format_types/VST3_SDK")
 

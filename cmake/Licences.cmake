@@ -132,7 +132,7 @@ if(WIN32 AND MINGW)
         "the mingw-w64 project and others (see its notice)" "ZPL-2.1 and Expat and public-domain and others (see its notice)"
         "/usr/share/doc/mingw-w64-x86-64-dev/copyright")
     sorvel_component(gcc "libgcc and libstdc++, Debian's gcc-mingw-w64-x86-64-posix-runtime ${gcc_version}, linked statically"
-        "Free Software Foundation, Inc." "GPL-3 with GCC-exception-3.1" "${CMAKE_BINARY_DIR}/packaging/gcc-runtime-exception.txt")
+        "the Free Software Foundation" "GPL-3 with GCC-exception-3.1" "${CMAKE_BINARY_DIR}/packaging/gcc-runtime-exception.txt")
     sorvel_component(libjpeg "libjpeg-turbo, built from Debian's source package ${version_libjpeg-turbo}, linked statically"
         "1991-2020 Thomas G. Lane, Guido Vollbeding; 2009-2023 D. R. Commander; and others (see its notice)" "IJG and BSD-3-clause and Zlib"
         "${deps_licences}/libjpeg-turbo/LICENSE.md;${deps_licences}/libjpeg-turbo/README.ijg")

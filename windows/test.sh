@@ -57,44 +57,10 @@ if [ -n "${DISPLAY:-}" ]; then run_host; else xvfb-run -a -s "-screen 0 1280x102
 host_summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$WINEPREFIX/host.log" || echo "no summary")
 check "the host's checks ($host_summary)" grep -qE '^[0-9]+ passed, 0 failed$' "$WINEPREFIX/host.log"
 
+rm -rf "$WINEPREFIX"
+echo "$passed passed, $failed failed"
+
 echo "== the installer and the zip, under wine"
 scripts/package.sh --windows --out dist
-# shellcheck source=/dev/null
-. build/windows-cross/packaging/package.env
-setup=dist/$product-$version-windows-x64-setup.exe
-zip=dist/$product-$version-windows-x64.zip
-in_display() { if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi; }
-wine_run() { in_display wine "$@" </dev/null 2>/dev/null | tr -d '\r'; wineserver -w || true; }
-vst3_folder="$WINEPREFIX/drive_c/Program Files/Common Files/VST3"
-installed="$vst3_folder/$product.vst3/Contents/x86_64-win/$product.vst3"
-key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\'"$product"
-
-wine_run "Z:$(realpath "$setup")" /S
-check "silent install puts the module at C:\\Program Files\\Common Files\\VST3\\$product.vst3\\Contents\\x86_64-win" test -f "$installed"
-check "the installed module is the built one" cmp -s "$installed" "$module"
-unzip -q -o "$zip" -d "$WINEPREFIX/zip"
-check "the zip holds the same module bytes" cmp -s "$installed" "$WINEPREFIX/zip/$product-$version-windows-x64/$product.vst3/Contents/x86_64-win/$product.vst3"
-check "the zip holds the licence" test -s "$WINEPREFIX/zip/$product-$version-windows-x64/LICENSE.txt"
-registered=$(wine_run reg query "$key" /reg:64)
-echo "$registered" | grep -E 'REG_' || true
-for value in "DisplayName.*$product" "DisplayVersion.*$version" "Publisher.*$company" "UninstallString.*Uninstall $product.exe" \
-             "QuietUninstallString.*/S" "EstimatedSize.*0x[1-9a-f]"; do
-    check "Add/Remove Programs entry in the 64-bit view: $value" grep -qE "$value" <<<"$registered"
-done
-check "no entry in the 32-bit view" bash -c "! grep -q DisplayName <<<'$(wine_run reg query "$key" /reg:32)'"
-
-wine_run "$host" "C:\\Program Files\\Common Files\\VST3\\$product.vst3\\Contents\\x86_64-win\\$product.vst3" "Z:$(realpath "$reference")" \
-    >"$WINEPREFIX/installed-host.log"
-installed_summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$WINEPREFIX/installed-host.log" || echo "no summary")
-check "the host loads the installed module and passes its checks ($installed_summary)" \
-    grep -qE '^[0-9]+ passed, 0 failed$' "$WINEPREFIX/installed-host.log"
-
-uninstaller=$(sed -nE 's/.*UninstallString +REG_SZ +"(.*)"$/\1/p' <<<"$registered" | head -1)
-wine_run "$uninstaller" /S
-check "silent uninstall removes the bundle" test ! -e "$vst3_folder/$product.vst3"
-check "silent uninstall removes its own folder" test ! -e "$WINEPREFIX/drive_c/Program Files/$company/$product"
-check "silent uninstall removes the Add/Remove Programs entry" bash -c "! grep -q DisplayName <<<'$(wine_run reg query "$key" /reg:64)'"
-rm -rf "$WINEPREFIX"
-
-echo "$passed passed, $failed failed"
+windows/installer-checks.sh
 [ "$failed" -eq 0 ]

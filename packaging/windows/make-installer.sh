@@ -6,7 +6,7 @@
 # installer checks only, replaces the build's own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=$1 stage=$2 outfile=$3
+build=$(realpath "$1") stage=$(realpath "$2") outfile=$(realpath -m "$3") # makensis works in its script's folder
 # shellcheck source=/dev/null
 . "$build/packaging/package.env"
 version=${4:-$version}
