@@ -40,7 +40,7 @@ case "$preset" in *[!A-Za-z0-9_-]* | "") fail "not a preset name: $preset" ;; es
 
 # Each tool with the Debian package that brings it.
 need=(cmake:cmake gzip:gzip tar:tar git:git)
-[ "$linux" = 1 ] && need+=(dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev dpkg-architecture:dpkg-dev strip:binutils file:file)
+[ "$linux" = 1 ] && need+=(dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev dpkg-architecture:dpkg-dev strip:binutils objdump:binutils file:file)
 [ "$windows" = 1 ] && need+=(x86_64-w64-mingw32-g++-posix:mingw-w64 makensis:nsis zip:zip dpkg-source:dpkg-dev)
 for entry in "${need[@]}"; do
     tool=${entry%%:*} package=${entry#*:}
@@ -84,6 +84,25 @@ if [ "$linux" = 1 ]; then
     while IFS= read -r -d '' f; do file -b "$f" | grep -q '^ELF' && binaries+=("$(realpath "$f")"); done < <(find "$root" -type f -print0)
     depends=$(cd "$stage/shlibs" && dpkg-shlibdeps -O "${binaries[@]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
     [ -n "$depends" ] || fail "dpkg-shlibdeps found no dependencies"
+    # The same libraries for the archive's note, each with its package on Debian 12 and on Debian 13,
+    # which renamed the libraries whose interface carries a time_t (adding t64).
+    renamed_t64=" libasound2 libpng16-16 "
+    libraries="" listed=""
+    depends_names=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/^ *//; s/[ :].*//')
+    for soname in $(for f in "${binaries[@]}"; do objdump -p "$f" | awk '$1 == "NEEDED" { print $2 }'; done | sort -u); do
+        package=$( (dpkg-query -S "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/$soname" ||
+                    dpkg-query -S "/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/$soname") 2>/dev/null | head -1 | cut -d: -f1)
+        [ -n "$package" ] || fail "no installed package has $soname"
+        grep -qxF "$package" <<<"$depends_names" || fail "$soname comes from $package, which Depends does not name"
+        bookworm=${package%t64}
+        trixie=$bookworm
+        [[ $renamed_t64 == *" $bookworm "* ]] && trixie=${bookworm}t64
+        libraries+=$(printf '    %-22s %-20s %s' "$soname" "$bookworm" "$trixie")$'\n'
+        listed+=" $package "
+    done
+    for package in $depends_names; do
+        [[ ${listed:-} == *" $package "* ]] || fail "Depends names $package, which no library of the binaries comes from"
+    done
     # JUCE opens the X11 libraries (for the editor and the Standalone's window) and JACK at run time,
     # where dpkg-shlibdeps cannot see them: a desktop has them, so they are recommended, not required.
     recommends="libx11-6, libxcursor1, libxext6, libxinerama1, libxrandr2, libxrender1, libxss1"
@@ -125,7 +144,9 @@ EOF
     cp "$root/usr/bin/sorvel-render" "$portable/"
     cp "$build/packaging/LICENSE.txt" "$portable/LICENSE"
     cp "$build/packaging/NOTICES.txt" "$portable/COPYRIGHT"
-    sed "s/@VERSION@/$version/g" packaging/linux/INSTALL.txt >"$portable/INSTALL.txt"
+    awk -v version="$version" -v libraries="$libraries" -v licence="$licence" '
+        { gsub(/@VERSION@/, version); gsub(/@LICENCE@/, licence) }
+        /^@LIBRARIES@$/ { printf "%s", libraries; next } { print }' packaging/linux/INSTALL.txt >"$portable/INSTALL.txt"
     settle_times "$portable"
     tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" -C "$stage" -cf - "$folder" \
         | gzip -9n >"$stage/files/$folder.tar.gz"

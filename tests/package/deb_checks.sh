@@ -41,13 +41,34 @@ check "the copyright file conveys the binaries under $licence (header: $header_l
 check "... and names the JUCE they are built on" grep -q "built on JUCE $juce_version" "$extract/usr/share/doc/$name/copyright"
 built_using=$(dpkg-deb -f "$deb" Built-Using)
 check "Built-Using names the JUCE source compiled in (${built_using:-none})" test "$built_using" = "$juce_debian_source"
+
+# Depends, word for word, is what dpkg-shlibdeps computes from the package's own binaries.
+mkdir -p "$extract/shlibs/debian"
+printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$name" "$name" >"$extract/shlibs/debian/control"
+computed=$(cd "$extract/shlibs" && find "$extract/usr" -type f -exec sh -c 'file -b "$1" | grep -q ^ELF && echo "$1"' _ {} \; \
+           | xargs dpkg-shlibdeps -O 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+depends=$(dpkg-deb -f "$deb" Depends)
+check "Depends is what dpkg-shlibdeps computes from its binaries ($depends)" test -n "$computed" -a "$depends" = "$computed"
+
+echo "== the archive for other systems"
+archive=$(dirname "$deb")/$product-$version-linux-x64.tar.gz
+mkdir -p "$extract/archive"
+tar -xzf "$archive" -C "$extract/archive"
+note=$extract/archive/$product-$version-linux-x64/INSTALL.txt
+needed=$(find "$extract/archive" -type f -exec sh -c 'file -b "$1" | grep -q ^ELF && objdump -p "$1"' _ {} \; | awk '$1 == "NEEDED" { print $2 }' | sort -u)
+listed() { awk -v word="$1" '{ for (i = 1; i <= NF; i++) if ($i == word) found = 1 } END { exit !found }' "$note"; }
+unlisted=$(while read -r soname; do listed "$soname" || echo "$soname"; done <<<"$needed")
+check "INSTALL.txt lists every library its binaries link${unlisted:+ (not: $unlisted)}" test -z "$unlisted"
+for package in $(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed -E 's/^ *//; s/[ :].*//'); do
+    check "INSTALL.txt names $package, as the package's Depends do" listed "$package"
+done
+check "... and the licence the binaries are conveyed under ($licence)" grep -q "conveyed under the $licence" <(tr '\n' ' ' <"$note")
 rm -rf "$extract"
 
 echo "== install"
 files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|' | grep -v '/$')
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
 check "the package is installed" bash -c "dpkg-query -W -f='\${Status}' $name | grep -q 'install ok installed'"
-check "its Depends come from its binaries (dpkg-shlibdeps)" bash -c "dpkg-query -W -f='\${Depends}' $name | grep -q libasound2"
 
 echo "== the plug-ins where hosts look"
 check "lv2ls finds $lv2_uri in /usr/$lv2_dir" bash -c "HOME=\$(mktemp -d) LV2_PATH=/usr/$lv2_dir lv2ls | grep -qxF '$lv2_uri'"

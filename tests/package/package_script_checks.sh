@@ -10,8 +10,10 @@ trap 'rm -rf "$work"' EXIT
 passed=0 failed=0
 check() { local what=$1; shift; if "$@"; then echo "PASS $what"; passed=$((passed + 1)); else echo "FAIL $what"; failed=$((failed + 1)); fi; }
 
-# Runs the script with the given PATH and output folder; keeps its exit code and messages.
-run() { local path=$1; shift; PATH=$path scripts/package.sh "$@" >"$work/out.log" 2>"$work/err.log"; echo $? >"$work/code"; }
+# Runs the script with the given PATH and output folder; keeps its exit code and messages. Its scratch
+# folders go to a folder of this run's own, where other runs' cannot be mistaken for them.
+mkdir -p "$work/tmp"
+run() { local path=$1; shift; PATH=$path TMPDIR="$work/tmp" scripts/package.sh "$@" >"$work/out.log" 2>"$work/err.log"; echo $? >"$work/code"; }
 
 run "$PATH" --colour red --out "$work/a"
 check "an unknown option exits 2" test "$(cat "$work/code")" = 2
@@ -41,7 +43,7 @@ chmod +x "$work/failing/dpkg-deb"
 run "$work/failing:$PATH" --linux --preset "$preset" --out "$work/d"
 check "a failing step exits non-zero" test "$(cat "$work/code")" != 0
 check "... and leaves no file in the output folder" bash -c "[ -z \"\$(ls -A '$work/d' 2>/dev/null)\" ]"
-check "... nor its scratch folder" bash -c "! ls -d \"\${TMPDIR:-/tmp}\"/sorvel-package.* 2>/dev/null | grep -q ."
+check "... nor its scratch folder" test -z "$(ls -A "$work/tmp")"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
