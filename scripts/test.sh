@@ -50,6 +50,7 @@ if [ "${SORVEL_QUICK:-0}" != 1 ]; then
     version=$(sed -n 's/^version=//p' build/test/packaging/package.env)
     tests/package/deb_checks.sh "dist/sorvel_${version}_amd64.deb" build/test
     tests/package/package_script_checks.sh test
+    tests/package/macos_recipe_checks.sh build/test
     rm -rf build/package-again
     scripts/package.sh --preset test --out build/package-again >/dev/null
     (cd build/package-again && sha256sum -- *) | tee build/package-again.sha256

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The macOS installer package: Sorvel.component into /Library/Audio/Plug-Ins/Components and
-# Sorvel.vst3 into /Library/Audio/Plug-Ins/VST3, signed and notarised. UNTESTED: it needs a Mac with
-# Xcode and Apple Developer ID certificates, which the project's machines do not have.
+# The macOS installer package: Sorvel.component into /Library/Audio/Plug-Ins/Components,
+# Sorvel.vst3 into /Library/Audio/Plug-Ins/VST3 and the licence with the notices of everything the
+# binaries contain into /Library/Application Support/<company>/Sorvel; the installer shows the licence
+# before it installs. Signed and notarised. Not run on a Mac here: the project's machines have none;
+# tests/package/macos_recipe_checks.sh runs it with stand-ins for Apple's tools.
 #
 #   packaging/macos/make-pkg.sh [BUILD_DIR]      (default build/macos, from `cmake --build --preset macos`)
 #
@@ -9,8 +11,9 @@
 #   SORVEL_SIGN_APP        "Developer ID Application: <name> (<team>)"  signs the two bundles
 #   SORVEL_SIGN_INSTALLER  "Developer ID Installer: <name> (<team>)"    signs the package
 #   SORVEL_NOTARY_PROFILE  a notarytool keychain profile, made once with
-#                          xcrun notarytool store-credentials <profile> --apple-id ... --team-id ...
-#                          so that no password is ever on a command line or in the environment.
+#                          xcrun notarytool store-credentials <profile> --key <API key file> ...
+#                          so that no password is ever on a command line or in the environment
+#   SORVEL_NOTARY_KEYCHAIN the keychain holding that profile, when it is not the default one
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -38,20 +41,37 @@ if [ -n "${SORVEL_SIGN_APP:-}" ]; then
     done
 fi
 
-# 2. One component package per format, each with its install location, then one product archive.
+# 2. One component package per format and one for the licence and notices (the build's: JUCE 8
+#    builds are conveyed under the AGPL-3.0), each with its install location.
+mkdir -p "$work/docs" "$work/resources"
+cp "$build/packaging/LICENSE.txt" "$work/docs/LICENSE.txt"
+cp "$build/packaging/NOTICES.txt" "$work/docs/COPYRIGHT.txt"
+cp "$build/packaging/LICENSE.txt" "$work/resources/LICENSE.txt"
 pkgbuild --root "$work/au" --install-location /Library/Audio/Plug-Ins/Components \
     --identifier "$bundle_id.au" --version "$version" "$work/Sorvel-AU.pkg"
 pkgbuild --root "$work/vst3" --install-location /Library/Audio/Plug-Ins/VST3 \
     --identifier "$bundle_id.vst3" --version "$version" "$work/Sorvel-VST3.pkg"
+pkgbuild --root "$work/docs" --install-location "/Library/Application Support/$company/$product" \
+    --identifier "$bundle_id.docs" --version "$version" "$work/Sorvel-Docs.pkg"
+
+# 3. The product archive, whose installer shows the licence page first.
+productbuild --synthesize --package "$work/Sorvel-AU.pkg" --package "$work/Sorvel-VST3.pkg" \
+    --package "$work/Sorvel-Docs.pkg" "$work/distribution.xml"
+sed -i.orig "s|<installer-gui-script minSpecVersion=\"[0-9]*\">|&\\
+    <title>$product $version</title>\\
+    <license file=\"LICENSE.txt\"/>|" "$work/distribution.xml"
+grep -q '<license file="LICENSE.txt"/>' "$work/distribution.xml" || { echo "make-pkg.sh: no licence page in the distribution" >&2; exit 1; }
 mkdir -p dist
 sign=()
 [ -n "${SORVEL_SIGN_INSTALLER:-}" ] && sign=(--sign "$SORVEL_SIGN_INSTALLER" --timestamp)
-productbuild ${sign[@]+"${sign[@]}"} --identifier "$bundle_id" --version "$version" \
-    --package "$work/Sorvel-AU.pkg" --package "$work/Sorvel-VST3.pkg" "$out.partial"
+productbuild ${sign[@]+"${sign[@]}"} --distribution "$work/distribution.xml" --resources "$work/resources" \
+    --package-path "$work" --identifier "$bundle_id" --version "$version" "$out.partial"
 
-# 3. Notarise and staple, so that Gatekeeper accepts the package offline too.
+# 4. Notarise and staple, so that Gatekeeper accepts the package offline too.
 if [ -n "${SORVEL_NOTARY_PROFILE:-}" ]; then
-    xcrun notarytool submit "$out.partial" --keychain-profile "$SORVEL_NOTARY_PROFILE" --wait
+    keychain=()
+    [ -n "${SORVEL_NOTARY_KEYCHAIN:-}" ] && keychain=(--keychain "$SORVEL_NOTARY_KEYCHAIN")
+    xcrun notarytool submit "$out.partial" --keychain-profile "$SORVEL_NOTARY_PROFILE" ${keychain[@]+"${keychain[@]}"} --wait
     xcrun stapler staple "$out.partial"
     spctl --assess --type install --verbose "$out.partial"
 fi
