@@ -17,6 +17,7 @@
 #   SORVEL_JUCE_VERSION_HEX      the same as JUCE_VERSION in the code, e.g. 0x080006
 #   SORVEL_VST3_SDK_VERSION      the VST3 SDK string that JUCE's VST3 wrapper publishes
 #   SORVEL_VST3_SDK_DIR          the VST3 SDK that JUCE bundles (its interface headers serve our own hosts)
+#   SORVEL_LV2_SDK_DIR           the LV2 SDK that JUCE bundles
 
 set(SORVEL_JUCE_MAJOR 8 CACHE STRING "JUCE major version to build on: 8 or 7")
 set_property(CACHE SORVEL_JUCE_MAJOR PROPERTY STRINGS 7 8)
@@ -134,10 +135,16 @@ list(GET parts 1 minor)
 list(GET parts 2 patch)
 math(EXPR SORVEL_JUCE_VERSION_HEX "(${major} << 16) | (${minor} << 8) | ${patch}" OUTPUT_FORMAT HEXADECIMAL)
 
-# JUCE 8.0.11 moved the SDK into a module of its own.
-find_path(SORVEL_VST3_SDK_DIR pluginterfaces/vst/vsttypes.h NO_CACHE REQUIRED NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
-    PATHS "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK"
-          "${JUCE_MODULES_DIR}/juce_audio_processors_headless/format_types/VST3_SDK")
+# JUCE 8.0.11 moved the plug-in SDKs into a module of its own.
+foreach(sdk VST3 LV2)
+    set(marker pluginterfaces/vst/vsttypes.h)
+    if(sdk STREQUAL "LV2")
+        set(marker lv2/COPYING)
+    endif()
+    find_path(SORVEL_${sdk}_SDK_DIR ${marker} NO_CACHE REQUIRED NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+        PATHS "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/${sdk}_SDK"
+              "${JUCE_MODULES_DIR}/juce_audio_processors_headless/format_types/${sdk}_SDK")
+endforeach()
 
 set(SORVEL_VST3_SDK_VERSION "")
 foreach(entry IN LISTS SORVEL_VST3_SDK_BY_JUCE)

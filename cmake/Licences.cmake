@@ -67,7 +67,7 @@ sorvel_component(pslextensions "PreSonus plug-in extensions: interface headers J
 if("LV2" IN_LIST SORVEL_FORMATS)
     sorvel_component(lv2 "LV2: the headers JUCE's LV2 wrapper compiles in"
         "2006-2012 Steve Harris, David Robillard; 2000-2002 Richard W.E. Furse, Paul Barton-Davis, Stefan Westerfeld"
-        "ISC" "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/LV2_SDK/lv2/COPYING")
+        "ISC" "${SORVEL_LV2_SDK_DIR}/lv2/COPYING")
 endif()
 if(NOT SORVEL_JUCE_VERSION VERSION_LESS 8)
     sorvel_component(harfbuzz "HarfBuzz: text shaping, inside JUCE's graphics module"

@@ -1,8 +1,10 @@
 #include "PluginProcessor.h"
 
+#include "ParameterRange.h"
 #include "Parameters.h"
 #include "PluginEditor.h"
 #include "dsp/ExactCompare.h"
+#include "state/RestorePolicy.h"
 #include "state/StateReader.h"
 
 #include <cmath>
@@ -78,51 +80,12 @@ struct ValueText
     float (*fromText) (const juce::String&);
 };
 
-juce::NormalisableRange<float> makeRange (const sorvel::ParameterSpec& spec)
-{
-    // Snaps to start + k * interval like JUCE's own rule, but forms the product and sum in double
-    // precision: in single precision 0.1 + 40 * 0.01 lands on 0.49999997 on some CPUs and on 0.5 on
-    // others (fused multiply-add), and saved states would differ between builds.
-    auto snap = [interval = (double) spec.interval] (float start, float end, float value) {
-        const double steps = std::floor (((double) value - start) / interval + 0.5);
-        const auto snapped = (float) ((double) start + interval * steps);
-        if (! (snapped > start)) // also turns a NaN from a misbehaving host into a usable value
-            return start;
-        return snapped >= end ? end : snapped;
-    };
-
-    // JUCE's skew mapping, in both directions, with one difference: float round-off moves a legal value
-    // by a hair on its way through the skew (1000 Hz comes back as 999.99994), so a proportion that is
-    // exactly a legal value's own maps back to that value exactly. Every other proportion maps as JUCE
-    // maps it, so the controls still move smoothly between steps. JUCE's parameter state starts each
-    // parameter from the range's own mapping of its default, which therefore lands on the default.
-    auto toProportion = [skew = spec.skew] (float start, float end, float value) {
-        const float proportion = juce::jlimit (0.0f, 1.0f, (value - start) / (end - start));
-        return sorvel::exactlyEquals (skew, 1.0f) ? proportion : std::pow (proportion, skew);
-    };
-    auto fromProportion = [skew = spec.skew, snap, toProportion] (float start, float end, float proportion) {
-        float skewed = proportion;
-        if (sorvel::exactlyDiffers (skew, 1.0f) && proportion > 0.0f)
-            skewed = std::exp (std::log (proportion) / skew);
-        const float value = start + (end - start) * skewed;
-        const float legal = snap (start, end, value);
-        return sorvel::exactlyEquals (toProportion (start, end, legal), proportion) ? legal : value;
-    };
-
-    juce::NormalisableRange<float> range { spec.start, spec.end, std::move (fromProportion), std::move (toProportion), std::move (snap) };
-    // Kept for hosts and JUCE code that read the members (step count, skew of the controls).
-    range.interval = spec.interval;
-    range.skew = spec.skew;
-    range.symmetricSkew = false;
-    return range;
-}
-
 std::unique_ptr<juce::AudioParameterFloat> makeParameter (const sorvel::ParameterSpec& spec, ValueText text)
 {
     return std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID { spec.id, sorvel::parameters::versionHint },
         spec.name,
-        makeRange (spec),
+        sorvel::makeParameterRange (spec),
         spec.defaultValue,
         juce::AudioParameterFloatAttributes {}
             .withStringFromValueFunction (text.toText)

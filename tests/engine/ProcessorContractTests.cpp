@@ -141,34 +141,3 @@ TEST (ProcessorContract, ParametersStartExactlyAtTheirDefaults)
     }
 }
 
-// The mapping stays continuous between legal values (the controls move smoothly; a tiny wheel step
-// is a real change), while each legal value's own proportion maps back to it exactly.
-TEST (ProcessorContract, RangesMapLegalValuesExactlyAndTheRestSmoothly)
-{
-    LowPassAudioProcessor p;
-    for (const auto& spec : sorvel::parameters::all)
-    {
-        const auto& range = parameter (p, spec).getNormalisableRange();
-        for (int step = 0; step <= 40; ++step)
-        {
-            const float legal = range.snapToLegalValue (spec.start + (spec.end - spec.start) * (float) step / 40.0f);
-            const float proportion = range.convertTo0to1 (legal);
-            EXPECT_EQ (range.convertFrom0to1 (proportion), legal) << spec.id;
-            if (legal < spec.end)
-            {
-                const float next = range.snapToLegalValue (legal + spec.interval);
-                const float between = range.convertFrom0to1 (0.5f * (proportion + range.convertTo0to1 (next)));
-                EXPECT_GT (between, legal) << spec.id;
-                EXPECT_LT (between, next) << spec.id;
-            }
-        }
-    }
-}
-
-TEST (ProcessorContract, CutoffTravelIsSkewedTowardsLowFrequencies)
-{
-    LowPassAudioProcessor p;
-    auto& cutoff = parameter (p, sorvel::parameters::cutoff);
-    EXPECT_NEAR (cutoff.convertTo0to1 (1000.0f), 0.405f, 0.001f);
-    EXPECT_NEAR (cutoff.convertFrom0to1 (0.5f), 2002.0f, 1.0f);
-}

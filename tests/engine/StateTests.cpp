@@ -10,10 +10,6 @@ using namespace sorvel::test;
 
 namespace
 {
-const juce::String freshStateText =
-    R"(<?xml version="1.0" encoding="UTF-8"?> <Parameters editorWidth="0"><PARAM id="cutoff" value="1000.0"/>)"
-    R"(<PARAM id="output" value="0.5"/><PARAM id="resonance" value="0.5"/><PARAM id="wetDry" value="1.0"/></Parameters>)";
-
 juce::MemoryBlock save (LowPassAudioProcessor& p)
 {
     juce::MemoryBlock block;
@@ -271,54 +267,6 @@ TEST (State, UnreadableBlobsChangeNothing)
         expectSame (snapshot (*p), before);
         EXPECT_EQ (save (*p), bytesBefore) << c.name;
     }
-}
-
-TEST (StateText, IsReadOnlyWhereJuceReadsItWholeAndShallow)
-{
-    const auto nested = [] (int depth) {
-        return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
-    };
-
-    struct Case { juce::String text; bool readable; };
-    const Case cases[] = {
-        { freshStateText, true },
-        { "<a/>", true },
-        { " <a b='1' c=\"&amp;&LT;&#65;&#x41;&#x10FFFF;\"d='\"'>x &gt; y<b/></a>", true },
-        { "<a></a> whatever follows <<<", true },
-        { "< a >text</a >", true },
-        { nested (sorvel::state::maxNestingDepth), true },
-        { nested (sorvel::state::maxNestingDepth + 1), false },
-        { "<a x\"><a><a><a>", false },
-        { "<a>", false },
-        { "<a b=\"1\"", false },
-        { "<a b=1/>", false },
-        { "<a b/>", false },
-        { "<a><!-- c --></a>", false },
-        { "<a><?pi?></a>", false },
-        { "<a><![CDATA[x]]></a>", false },
-        { "<!DOCTYPE a><a/>", false },
-        { "<a b=\"&unknown;\"/>", false },
-        { "<a b=\"&#0;\"/>", false },
-        { "<a b=\"&#x110000;\"/>", false },
-        { "<a b=\"&#;\"/>", false },
-        { "<a>&#65</a>", false },
-        { "text<a/>", false },
-        { "</a>", false },
-        { juce::String::fromUTF8 ("<\xc3\xa4/>"), false },
-        { "", false },
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto utf8 = c.text.toStdString();
-        EXPECT_EQ (sorvel::state::isReadableXmlText (utf8.data(), utf8.size(), sorvel::state::maxNestingDepth), c.readable) << utf8;
-    }
-
-    // A zero byte ends the text, as it ends JUCE's.
-    const char withZero[] = "<a/>\0<";
-    const char zeroInside[] = "<a>\0</a>";
-    EXPECT_TRUE (sorvel::state::isReadableXmlText (withZero, sizeof (withZero), 64));
-    EXPECT_FALSE (sorvel::state::isReadableXmlText (zeroInside, sizeof (zeroInside), 64));
 }
 
 TEST (State, LengthWordLargerThanTheDataReadsWhatIsThere)

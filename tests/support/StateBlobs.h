@@ -4,6 +4,11 @@
 
 namespace sorvel::test
 {
+/** The text of a fresh instance's state, as it saves it. */
+inline const juce::String freshStateText =
+    R"(<?xml version="1.0" encoding="UTF-8"?> <Parameters editorWidth="0"><PARAM id="cutoff" value="1000.0"/>)"
+    R"(<PARAM id="output" value="0.5"/><PARAM id="resonance" value="0.5"/><PARAM id="wetDry" value="1.0"/></Parameters>)";
+
 /** The plug-in's state container: "VC2!" magic, a little-endian length, UTF-8 XML text, a zero byte. */
 inline juce::MemoryBlock stateBlob (const juce::String& xmlText)
 {
