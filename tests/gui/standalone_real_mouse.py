@@ -83,7 +83,12 @@ def juce_base64_decode(text):
 
 
 def main():
-    home = tempfile.mkdtemp(prefix="sorvel-standalone-")
+    # A home of its own, for the settings the Standalone writes; removed afterwards.
+    with tempfile.TemporaryDirectory(prefix="sorvel-standalone-") as home:
+        return run(home)
+
+
+def run(home):
     app = subprocess.Popen([APP], env={**os.environ, "HOME": home}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         d = display.Display()

@@ -558,5 +558,6 @@ int main (int argc, char** argv)
     const auto result = RUN_ALL_TESTS();
     if (display != nullptr)
         XCloseDisplay (display);
+    home.deleteRecursively();
     return result;
 }

@@ -35,9 +35,14 @@ def level_db(signal, frequency):
 
 
 def main(bundle, uri):
+    # A home of its own, so that no plug-in of the user's is found; removed afterwards.
+    with tempfile.TemporaryDirectory(prefix="sorvel-jalv-home") as home:
+        return run(bundle, uri, home)
+
+
+def run(bundle, uri, home):
     server = f"sorvel-test-{os.getpid()}"
-    env = dict(os.environ, JACK_DEFAULT_SERVER=server, LV2_PATH=os.path.dirname(os.path.abspath(bundle)),
-               HOME=tempfile.mkdtemp(prefix="sorvel-jalv-home"))
+    env = dict(os.environ, JACK_DEFAULT_SERVER=server, LV2_PATH=os.path.dirname(os.path.abspath(bundle)), HOME=home)
     jackd = subprocess.Popen(["jackd", "--no-realtime", "-n", server, "-d", "dummy",
                               "-r", str(RATE), "-p", str(PERIOD)],
                              env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
