@@ -14,6 +14,9 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 export CCACHE_BASEDIR="$PWD"
+# The build folders compile some of the same files the same way (JUCE's juceaide in every JUCE 8
+# folder): without the folder in the hash, ccache hands the second and third their objects.
+export CCACHE_NOHASHDIR=true
 # The compilers stamp the last commit's time where JUCE asks for the build date, so that the same
 # commit builds to the same bytes.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
