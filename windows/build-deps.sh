@@ -15,10 +15,12 @@ work="$prefix/.build"
 rm -rf "$work"
 mkdir -p "$work"
 
-# Debian's sources of this machine's own release, through the Debian mirror its apt uses.
+# Debian's sources of this machine's own release (or of SORVEL_WINDOWS_DEPS_SUITE), through the
+# Debian mirror its apt uses.
 . /etc/os-release
-jpeg_src=$("$here/../scripts/debian-source.sh" "$VERSION_CODENAME" libjpeg-turbo)
-png_src=$("$here/../scripts/debian-source.sh" "$VERSION_CODENAME" libpng1.6)
+suite=${SORVEL_WINDOWS_DEPS_SUITE:-$VERSION_CODENAME}
+jpeg_src=$("$here/../scripts/debian-source.sh" "$suite" libjpeg-turbo)
+png_src=$("$here/../scripts/debian-source.sh" "$suite" libpng1.6)
 
 cmake_cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
              -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON)
