@@ -87,7 +87,7 @@ std::string cidText (const std::uint32_t (&id)[4])
 std::vector<const identity::Class*> expectedClasses()
 {
     std::vector<const identity::Class*> classes { &identity::processorClass, &identity::controllerClass };
-    if (SORVEL_JUCE_VERSION_HEX >= identity::firstJuceWithCompatibilityClass)
+    if (identity::publishesCompatibilityClass (SORVEL_JUCE_VERSION_HEX))
         classes.push_back (&identity::compatibilityClass);
     return classes;
 }
@@ -139,12 +139,11 @@ TEST (Vst3Factory, PublishesTheMakerAndEveryClassWithItsSdk)
     }
 }
 
-// From JUCE 7.0.6 on, the bundle carries the factory's description as Contents/Resources/moduleinfo.json,
-// which hosts read instead of loading the module; it must say what the module says.
+// The bundle's moduleinfo.json (JUCE 7.0.6 and later) must say what the module says.
 TEST (Vst3Factory, ModuleInfoSaysWhatTheFactorySays)
 {
     const auto file = bundle() / "Contents" / "Resources" / "moduleinfo.json";
-    if (SORVEL_JUCE_VERSION_HEX < identity::firstJuceWithCompatibilityClass)
+    if (! identity::writesModuleInfo (SORVEL_JUCE_VERSION_HEX))
     {
         EXPECT_FALSE (std::filesystem::exists (file)) << "JUCE " << SORVEL_JUCE_VERSION << " writes no moduleinfo.json";
         return;

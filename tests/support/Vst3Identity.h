@@ -29,8 +29,12 @@ struct Class
 constexpr Class processorClass { "Audio Module Class", { 0xABCDEF01, 0x9182FAEB, fourCC ("Qlan"), fourCC ("Srvl") }, "Fx|Filter" };
 constexpr Class controllerClass { "Component Controller Class", { 0xABCDEF01, 0x1234ABCD, fourCC ("Qlan"), fourCC ("Srvl") }, "Fx|Filter" };
 
-/** From JUCE 7.0.6 on, JUCE's VST3 wrapper publishes a third class after these two, through which a
-    host learns which older plug-ins this one may replace in a project. */
+/** JUCE's VST3 wrapper from 7.0.6 up to 8.0.8 publishes a third class after these two, through which
+    a host learns which older plug-ins this one may replace in a project (JUCE 8.0.9 stopped). */
 constexpr Class compatibilityClass { "Plugin Compatibility Class", { 0xABCDEF01, 0xC0DEF00D, fourCC ("Qlan"), fourCC ("Srvl") }, "" };
-constexpr int firstJuceWithCompatibilityClass = 0x070006;
+constexpr bool publishesCompatibilityClass (int juceVersion) { return juceVersion >= 0x070006 && juceVersion < 0x080009; }
+
+/** JUCE from 7.0.6 on writes the factory's description into the bundle as
+    Contents/Resources/moduleinfo.json, which hosts read instead of loading the module. */
+constexpr bool writesModuleInfo (int juceVersion) { return juceVersion >= 0x070006; }
 } // namespace sorvel::test::vst3
