@@ -36,7 +36,9 @@ check() { # description, then a command that must succeed
 
 echo "== the DLL ($(stat -c %s "$module") bytes)"
 dump=$(x86_64-w64-mingw32-objdump -p "$module")
-exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ { table = 1; next } table && NF == 0 { exit } table { print $NF }' <<<"$dump" | sort | tr '\n' ' ')
+# One row an export, "[   0] Name" (binutils 2.44 adds the ordinal base, a hint and a heading row).
+exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ { table = 1; next } table && NF == 0 { exit }
+               table && /^[[:space:]]*\[ *[0-9]+\]/ { print $NF }' <<<"$dump" | sort | tr '\n' ' ')
 imports=$(awk '/DLL Name:/ { print toupper($3) }' <<<"$dump" | sort -u | tr '\n' ' ')
 echo "exports: $exports"
 echo "imports: $imports"
