@@ -55,7 +55,9 @@ else()
     sorvel_component(juce "${juce_origin}: the modules compiled in"
         "Raw Material Software Limited" "AGPL-3" "")
 endif()
-if(vst3_version VERSION_LESS 3.8)
+# The SDK says its own licence: dual GPL-3.0 and Steinberg's before 3.8, MIT from 3.8 on.
+file(STRINGS "${vst3_dir}/LICENSE.txt" vst3_mit LIMIT_COUNT 1 REGEX "^MIT License")
+if(NOT vst3_mit)
     sorvel_component(vst3 "VST3 SDK ${vst3_version}: the interfaces and helpers JUCE's VST3 wrapper compiles in, used under the GPL-3.0 (its base library: BSD-3-clause)"
         "Steinberg Media Technologies GmbH" "GPL-3 and BSD-3-clause" "${vst3_dir}/LICENSE.txt")
 else()
@@ -129,7 +131,7 @@ if(WIN32 AND MINGW)
     file(WRITE "${CMAKE_BINARY_DIR}/packaging/gcc-runtime-exception.txt" "${exception}")
 
     sorvel_component(mingw "The mingw-w64 runtime (its C start-up code and winpthreads), Debian's mingw-w64-x86-64-dev ${mingw_version}, linked statically"
-        "the mingw-w64 project and others (see its notice)" "ZPL-2.1 and Expat and public-domain and others (see its notice)"
+        "the mingw-w64 project and others (see its notice)" "ZPL-2.1 and Expat and public-domain"
         "/usr/share/doc/mingw-w64-x86-64-dev/copyright")
     sorvel_component(gcc "libgcc and libstdc++, Debian's gcc-mingw-w64-x86-64-posix-runtime ${gcc_version}, linked statically"
         "the Free Software Foundation" "GPL-3 with GCC-exception-3.1" "${CMAKE_BINARY_DIR}/packaging/gcc-runtime-exception.txt")
@@ -190,6 +192,14 @@ foreach(name IN LISTS licences)
     elseif(DEFINED licence_${name}_words)
         string(APPEND paragraphs " ${licence_${name}_words}\n")
     else()
+        if(NOT DEFINED licence_${name}_text) # the notice of the first component under this licence
+            foreach(id IN LISTS SORVEL_COMPONENTS)
+                string(REPLACE " and " ";" names "${component_${id}_licence}")
+                if(name IN_LIST names AND component_${id}_notice AND NOT DEFINED licence_${name}_text)
+                    list(GET component_${id}_notice 0 licence_${name}_text)
+                endif()
+            endforeach()
+        endif()
         sorvel_dep5_lines("${licence_${name}_text}" lines)
         string(APPEND paragraphs "${lines}\n")
     endif()
