@@ -2,7 +2,6 @@
 
 #include "ProcessorHarness.h"
 #include "StateBlobs.h"
-#include "state/StateReader.h"
 
 #include <gtest/gtest.h>
 
