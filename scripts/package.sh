@@ -87,11 +87,10 @@ if [ "$linux" = 1 ]; then
     # The same libraries for the archive's note, each with its package on Debian 12 and on Debian 13,
     # which renamed the libraries whose interface carries a time_t (adding t64).
     renamed_t64=" libasound2 libpng16-16 "
-    libraries="" listed=""
+    libraries="" listed="" multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
     depends_names=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/^ *//; s/[ :].*//')
     for soname in $(for f in "${binaries[@]}"; do objdump -p "$f" | awk '$1 == "NEEDED" { print $2 }'; done | sort -u); do
-        package=$( (dpkg-query -S "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/$soname" ||
-                    dpkg-query -S "/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/$soname") 2>/dev/null | head -1 | cut -d: -f1)
+        package=$( (dpkg-query -S "/usr/lib/$multiarch/$soname" || dpkg-query -S "/lib/$multiarch/$soname") 2>/dev/null | head -1 | cut -d: -f1)
         [ -n "$package" ] || fail "no installed package has $soname"
         grep -qxF "$package" <<<"$depends_names" || fail "$soname comes from $package, which Depends does not name"
         bookworm=${package%t64}

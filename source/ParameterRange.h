@@ -6,7 +6,7 @@
 
 namespace sorvel
 {
-/** The value range of one parameter: JUCE's NormalisableRange over the spec's start and end, with its
+/** The value range of one parameter: JUCE's NormalisableRange over the parameter's start and end, with its
     skew and its step, and two rules of its own.
 
     Snapping: a value snaps to start + k * interval, as in JUCE, but the product and the sum are formed

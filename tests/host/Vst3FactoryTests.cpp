@@ -84,14 +84,6 @@ std::string cidText (const std::uint32_t (&id)[4])
     return text;
 }
 
-std::vector<const identity::Class*> expectedClasses()
-{
-    std::vector<const identity::Class*> classes { &identity::processorClass, &identity::controllerClass };
-    if (identity::publishesCompatibilityClass (SORVEL_JUCE_VERSION_HEX))
-        classes.push_back (&identity::compatibilityClass);
-    return classes;
-}
-
 /** Every value of one key in a JSON text, in order (JUCE writes moduleinfo.json as JSON5, with
     trailing commas, so a strict parser would refuse it). */
 std::vector<std::string> valuesOf (const std::string& json, const std::string& key)
@@ -120,7 +112,7 @@ TEST (Vst3Factory, PublishesTheMakerAndEveryClassWithItsSdk)
 
     FUnknownPtr<IPluginFactory2> factory2 (module.factory);
     ASSERT_TRUE (factory2);
-    const auto expected = expectedClasses();
+    const auto expected = identity::classesPublishedBy (SORVEL_JUCE_VERSION_HEX);
     ASSERT_EQ (module.factory->countClasses(), (int32) expected.size());
     for (int32 i = 0; i < (int32) expected.size(); ++i)
     {
@@ -155,7 +147,7 @@ TEST (Vst3Factory, ModuleInfoSaysWhatTheFactorySays)
     const auto json = text.str();
 
     std::vector<std::string> cids, sdks;
-    for (const auto* c : expectedClasses())
+    for (const auto* c : identity::classesPublishedBy (SORVEL_JUCE_VERSION_HEX))
     {
         cids.push_back (cidText (c->id));
         sdks.push_back (SORVEL_VST3_SDK_VERSION);

@@ -47,9 +47,10 @@ public:
     int kerningOf (const std::string& text) const
     {
         const auto codes = codePoints (text);
+        const auto lookups = kernLookups();
         int sum = 0;
         for (std::size_t i = 0; i + 1 < codes.size(); ++i)
-            for (auto lookup : kernLookups())
+            for (auto lookup : lookups)
                 sum += pairAdjustment (lookup, glyphFor (codes[i]), glyphFor (codes[i + 1]));
         return sum;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 /** What Sorvel's VST3 module publishes about itself through its factory, for the VST3 hosts of our
     own on the SDK's interface headers (Linux and Windows). The SDK string is not here: it is the
@@ -33,6 +34,15 @@ constexpr Class controllerClass { "Component Controller Class", { 0xABCDEF01, 0x
     a host learns which older plug-ins this one may replace in a project (JUCE 8.0.9 stopped). */
 constexpr Class compatibilityClass { "Plugin Compatibility Class", { 0xABCDEF01, 0xC0DEF00D, fourCC ("Qlan"), fourCC ("Srvl") }, "" };
 constexpr bool publishesCompatibilityClass (int juceVersion) { return juceVersion >= 0x070006 && juceVersion < 0x080009; }
+
+/** The classes a JUCE version's factory publishes, in order. */
+inline std::vector<const Class*> classesPublishedBy (int juceVersion)
+{
+    std::vector<const Class*> classes { &processorClass, &controllerClass };
+    if (publishesCompatibilityClass (juceVersion))
+        classes.push_back (&compatibilityClass);
+    return classes;
+}
 
 /** JUCE from 7.0.6 on writes the factory's description into the bundle as
     Contents/Resources/moduleinfo.json, which hosts read instead of loading the module. */

@@ -392,10 +392,7 @@ int main (int argc, char** argv)
     check (factoryInfo.flags == identity::unicodeFactoryFlags, "factory flags 16 (Unicode): " + std::to_string (factoryInfo.flags));
     check (std::string (factoryInfo.url).find ("quillane") != std::string::npos && std::string (factoryInfo.email).find ('@') != std::string::npos,
            std::string ("factory web address and e-mail: ") + factoryInfo.url + ", " + factoryInfo.email);
-    // The processor and the controller, and on the JUCE versions that publish it the compatibility class.
-    std::vector<const identity::Class*> classes { &identity::processorClass, &identity::controllerClass };
-    if (identity::publishesCompatibilityClass (SORVEL_JUCE_VERSION_HEX))
-        classes.push_back (&identity::compatibilityClass);
+    const auto classes = identity::classesPublishedBy (SORVEL_JUCE_VERSION_HEX);
     check (factory->countClasses() == (int32) classes.size(),
            std::to_string (classes.size()) + " classes: " + std::to_string (factory->countClasses()));
 
