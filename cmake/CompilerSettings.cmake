@@ -14,12 +14,21 @@ option(SORVEL_WARNINGS_AS_ERRORS "Treat warnings in our own sources as errors" O
 # for both versions.
 # JUCE 7's headers do not pass them, so for our files JUCE's module folder is a system folder, whose
 # headers the compiler does not warn about (JUCE 8's headers are clean either way).
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+get_target_property(juce_module_dirs juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang") # Clang and Apple Clang
     set(SORVEL_EXTRA_WARNINGS -Wfloat-equal -Wmissing-field-initializers)
-    get_target_property(juce_module_dirs juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
     foreach(dir IN LISTS juce_module_dirs)
         list(APPEND SORVEL_EXTRA_WARNINGS "-isystem${dir}")
     endforeach()
+    set(SORVEL_WERROR -Werror)
+elseif(MSVC)
+    # The same for MSVC: JUCE's headers (included in angle brackets, from its module folder) are
+    # external headers, about which it does not warn.
+    set(SORVEL_EXTRA_WARNINGS /external:anglebrackets /external:W0)
+    foreach(dir IN LISTS juce_module_dirs)
+        list(APPEND SORVEL_EXTRA_WARNINGS "/external:I${dir}")
+    endforeach()
+    set(SORVEL_WERROR /WX)
 endif()
 
 function(sorvel_apply_own_code_settings target)
@@ -32,7 +41,7 @@ function(sorvel_apply_own_code_settings target)
             set_property(SOURCE ${source} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
                 $<TARGET_PROPERTY:juce_recommended_warning_flags,INTERFACE_COMPILE_OPTIONS>
                 ${SORVEL_EXTRA_WARNINGS}
-                $<$<BOOL:${SORVEL_WARNINGS_AS_ERRORS}>:-Werror>)
+                $<$<BOOL:${SORVEL_WARNINGS_AS_ERRORS}>:${SORVEL_WERROR}>)
         endif()
     endforeach()
 endfunction()

@@ -3,25 +3,22 @@
 set(SORVEL_INSTALL_VST3_DIR "lib/vst3" CACHE STRING "VST3 bundles, relative to the install prefix")
 set(SORVEL_INSTALL_LV2_DIR "lib/lv2" CACHE STRING "LV2 bundles, relative to the install prefix")
 
-# What scripts/package.sh needs to know about this build, from the one place each fact is defined.
-file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/packaging/package.env" CONTENT "\
-name=sorvel
-product=${PROJECT_NAME}
-version=${PROJECT_VERSION}
-company=${SORVEL_COMPANY}
-email=${SORVEL_EMAIL}
-bundle_id=${SORVEL_BUNDLE_ID}
-homepage=${SORVEL_WEBSITE}
-lv2_uri=${SORVEL_LV2_URI}
-summary='${SORVEL_SUMMARY}'
-vst3_dir=${SORVEL_INSTALL_VST3_DIR}
-lv2_dir=${SORVEL_INSTALL_LV2_DIR}
-juce_version=${SORVEL_JUCE_VERSION}
-juce_debian_source='${SORVEL_JUCE_DEBIAN_SOURCE}'
-vst3_sdk='${SORVEL_VST3_SDK_VERSION}'
-licence=${SORVEL_BINARY_LICENCE}
-copyright='Copyright (C) ${SORVEL_COPYRIGHT_YEARS} ${SORVEL_COMPANY}'
-")
+# What the packaging scripts need to know about this build (packaging/package.env.in), and where the
+# build put what they pack. A multi-configuration generator (Visual Studio, Xcode) writes each
+# configuration to a folder of its own: the packages come from Release.
+set(SORVEL_PACKAGE_VST3_BUNDLE "$<GENEX_EVAL:$<TARGET_PROPERTY:Sorvel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+set(SORVEL_PACKAGE_MODULE_USERS "")
+if(WIN32)
+    set(SORVEL_PACKAGE_MODULE_USERS "$<TARGET_FILE:sorvel_module_users>")
+endif()
+get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+set(package_env_condition 1)
+if(multi_config)
+    set(package_env_condition "$<CONFIG:Release>")
+endif()
+configure_file(packaging/package.env.in "${CMAKE_BINARY_DIR}/packaging/package.env.genex" @ONLY)
+file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/packaging/package.env" INPUT "${CMAKE_BINARY_DIR}/packaging/package.env.genex"
+     CONDITION "${package_env_condition}")
 
 if(NOT (UNIX AND NOT APPLE) OR CMAKE_CROSSCOMPILING)
     return()

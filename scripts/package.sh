@@ -41,7 +41,7 @@ case "$preset" in *[!A-Za-z0-9_-]* | "") fail "not a preset name: $preset" ;; es
 # Each tool with the Debian package that brings it.
 need=(cmake:cmake gzip:gzip tar:tar git:git)
 [ "$linux" = 1 ] && need+=(dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev dpkg-architecture:dpkg-dev strip:binutils objdump:binutils file:file)
-[ "$windows" = 1 ] && need+=(x86_64-w64-mingw32-g++-posix:mingw-w64 makensis:nsis zip:zip dpkg-source:dpkg-dev)
+[ "$windows" = 1 ] && need+=(x86_64-w64-mingw32-g++-posix:mingw-w64 makensis:nsis python3:python3 dpkg-source:dpkg-dev)
 for entry in "${need[@]}"; do
     tool=${entry%%:*} package=${entry#*:}
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing; install it with: scripts/install-packages.sh $package"
@@ -62,7 +62,7 @@ if [ "$linux" = 1 ]; then
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" --target Sorvel_VST3 Sorvel_LV2 Sorvel_Standalone sorvel-render sorvel_packaging_files
     build=build/$preset
-    # shellcheck source=/dev/null
+    # shellcheck source=packaging/package.env.in
     . "$build/packaging/package.env"
     arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 
@@ -156,25 +156,7 @@ if [ "$windows" = 1 ]; then
     windows/build-deps.sh build/windows-deps
     cmake --preset windows-cross >/dev/null
     cmake --build --preset windows-cross --target Sorvel_VST3 sorvel_module_users
-    build=build/windows-cross
-    bundle=$build/Sorvel_artefacts/Release/VST3/Sorvel.vst3
-    # shellcheck source=/dev/null
-    . "$build/packaging/package.env"
-
-    win=$stage/windows
-    mkdir -p "$win"
-    cp -R "$bundle" "$win/"
-    # Windows readers expect CRLF line ends in text files.
-    sed 's/$/\r/' "$build/packaging/LICENSE.txt" >"$win/LICENSE.txt"
-    sed 's/$/\r/' "$build/packaging/NOTICES.txt" >"$win/COPYRIGHT.txt"
-    settle_times "$win"
-    packaging/windows/make-installer.sh "$build" "$win" "$stage/files/$product-$version-windows-x64-setup.exe"
-
-    zipdir=$stage/zip/$product-$version-windows-x64
-    mkdir -p "$zipdir"
-    cp -R "$win/$product.vst3" "$win/LICENSE.txt" "$win/COPYRIGHT.txt" "$zipdir/"
-    settle_times "$stage/zip"
-    (cd "$stage/zip" && find . -mindepth 1 | sed 's|^\./||' | sort | zip -q -X -D -@ "$stage/files/$product-$version-windows-x64.zip")
+    packaging/windows/make-windows-files.sh build/windows-cross "$stage/files"
 fi
 
 # All files are complete: only now do they reach the output folder, each under a temporary name first

@@ -13,6 +13,7 @@ packages=(
     clang libclang-rt-dev lv2-dev lilv-utils sordi
     jalv jackd2 python3-jack-client python3-numpy
     dpkg-dev file lintian desktop-file-utils man-db
+    shellcheck python3-yaml
 )
 # Debian 13 moved JACK's command-line tools (jack_lsp) out of jackd2.
 . /etc/os-release

@@ -11,14 +11,14 @@ cd "$(dirname "$0")/.."
 [ -n "${DISPLAY:-}" ] || exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 
 build=build/windows-cross
-# shellcheck source=/dev/null
+# shellcheck source=packaging/package.env.in
 . "$build/packaging/package.env"
 setup=dist/$product-$version-windows-x64-setup.exe
 zip=dist/$product-$version-windows-x64.zip
 module=$build/Sorvel_artefacts/Release/VST3/$product.vst3/Contents/x86_64-win/$product.vst3
 host=$build/windows/host/sorvel_vst3_host.exe
 holder=$build/windows/host/sorvel_hold_module.exe
-users=$build/packaging/windows/module-users.exe
+users=$module_users
 reference=build/windows-reference
 
 passed=0 failed=0

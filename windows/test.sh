@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-packages.sh mingw-w64 libz-mingw-w64-dev dpkg-dev nsis zip unzip file
+scripts/install-packages.sh mingw-w64 libz-mingw-w64-dev dpkg-dev nsis python3 unzip file
 # wine comes with its recommended packages (fonts, graphics libraries), as on a desktop.
 scripts/install-packages.sh --with-recommends wine wine64
 export CCACHE_BASEDIR="$PWD"
@@ -39,14 +39,9 @@ dump=$(x86_64-w64-mingw32-objdump -p "$module")
 # One row an export, "[   0] Name" (binutils 2.44 adds the ordinal base, a hint and a heading row).
 exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ { table = 1; next } table && NF == 0 { exit }
                table && /^[[:space:]]*\[ *[0-9]+\]/ { print $NF }' <<<"$dump" | sort | tr '\n' ' ')
-imports=$(awk '/DLL Name:/ { print toupper($3) }' <<<"$dump" | sort -u | tr '\n' ' ')
 echo "exports: $exports"
-echo "imports: $imports"
 check "exports exactly GetPluginFactory, InitDll and ExitDll" test "$exports" = "ExitDll GetPluginFactory InitDll "
-# Windows' own DLLs only: no compiler runtime (libstdc++, libgcc, libwinpthread) travels with the module.
-system_dlls='^(KERNEL32|USER32|GDI32|ADVAPI32|SHELL32|OLE32|OLEAUT32|COMDLG32|COMCTL32|WINMM|WS2_32|WSOCK32|IMM32|VERSION|SHLWAPI|WININET|DWMAPI|UXTHEME|MSVCRT|IPHLPAPI|RPCRT4|CRYPT32|OPENGL32|SETUPAPI|BCRYPT|D2D1|DWRITE|DXGI|D3D11|API-MS-WIN-[A-Z0-9-]+)\.DLL$'
-foreign=$(tr ' ' '\n' <<<"$imports" | grep -v '^$' | grep -Ev "$system_dlls" || true)
-check "imports Windows system DLLs only${foreign:+ (also: $foreign)}" test -z "$foreign"
+check "imports Windows system DLLs only" windows/module-imports.sh "$module"
 
 echo "== our VST3 host under wine"
 export module host reference WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

@@ -20,7 +20,7 @@ cd "$(dirname "$0")/../.."
 build=${1:-build/macos}
 artefacts=$build/Sorvel_artefacts/Release
 [ -f "$build/packaging/package.env" ] || { echo "make-pkg.sh: no configured build in $build" >&2; exit 2; }
-# shellcheck source=/dev/null
+# shellcheck source=packaging/package.env.in
 . "$build/packaging/package.env" # version and bundle ID, as CMake defines them
 out=dist/Sorvel-$version-macos.pkg
 work=$(mktemp -d)

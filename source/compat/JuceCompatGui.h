@@ -11,20 +11,23 @@
     vertical-blank callback with a timestamp 8.0.4. */
 namespace sorvel::compat
 {
-/** A font whose em square is pointHeight tall: JUCE 8's own meaning of a point height. JUCE 7's point
-    height is the height of the face's ascender instead, which makes every face a different size for
-    the same number; asking it for an ascender of pointHeight times the face's own ascender-to-em ratio
-    (from the font file) gives the em square JUCE 8 gives. Without a face, JUCE's default one is used
-    as it comes. */
+/** A font whose em square is pointHeight tall: JUCE 8's own meaning of a point height, and JUCE 7's
+    on Windows (GDI sizes its faces by the em square) and macOS (CoreText's point size is the em).
+    JUCE 7 on Linux loads a face into a CustomTypeface, whose point height is the height of the face's
+    ascender instead, which makes every face a different size for the same number; asking it for an
+    ascender of pointHeight times the face's own ascender-to-em ratio (from the font file) gives the
+    em square the others give. Without a face, JUCE's default one is used as it comes. */
 inline juce::Font makeFont (const juce::Typeface::Ptr& face, float pointHeight, [[maybe_unused]] float ascenderPerEm)
 {
 #if JUCE_MAJOR_VERSION >= 8
     const auto options = face != nullptr ? juce::FontOptions (face) : juce::FontOptions();
     return juce::Font (options.withPointHeight (pointHeight));
-#else
+#elif JUCE_LINUX || JUCE_BSD
     if (face == nullptr || ! (ascenderPerEm > 0.0f))
         return juce::Font().withPointHeight (pointHeight);
     return juce::Font (face).withPointHeight (pointHeight * ascenderPerEm);
+#else
+    return (face != nullptr ? juce::Font (face) : juce::Font()).withPointHeight (pointHeight);
 #endif
 }
 

@@ -171,6 +171,21 @@ TEST (Fonts, EmbeddedResourcesByName)
     EXPECT_EQ (BinaryData::getNamedResourceOriginalFilename ("nothing"), nullptr);
 }
 
+namespace
+{
+/** The name JUCE gives a face loaded from the font file of a family's regular style. JUCE 7's Windows
+    typeface names a face loaded from memory by the file's full name (family and style, as GDI lists
+    it); FreeType's and JUCE 8's give the family. */
+juce::String regularFaceName (const juce::String& family)
+{
+#if JUCE_WINDOWS && JUCE_MAJOR_VERSION < 8
+    return family + " Regular";
+#else
+    return family;
+#endif
+}
+} // namespace
+
 TEST (Fonts, FacesAreSharedAndRecreatedAfterTheLastHolderGoes)
 {
     {
@@ -178,8 +193,8 @@ TEST (Fonts, FacesAreSharedAndRecreatedAfterTheLastHolderGoes)
         EXPECT_EQ (&*a, &*b);
         for (auto* face : { &a->anton, &a->cousineRegular, &a->cousineBold, &a->montserratExtraBold })
             ASSERT_NE (*face, nullptr);
-        EXPECT_EQ (a->display (38.0f).getTypefacePtr()->getName(), "Anton");
-        EXPECT_EQ (a->mono (10.0f).getTypefacePtr()->getName(), "Cousine");
+        EXPECT_EQ (a->display (38.0f).getTypefacePtr()->getName(), regularFaceName ("Anton"));
+        EXPECT_EQ (a->mono (10.0f).getTypefacePtr()->getName(), regularFaceName ("Cousine"));
         EXPECT_TRUE (a->brand (17.0f).getTypefacePtr()->getName().startsWith ("Montserrat"));
     }
     // After the last holder went, the next one builds the faces anew (how JUCE counts its holders is
@@ -187,7 +202,7 @@ TEST (Fonts, FacesAreSharedAndRecreatedAfterTheLastHolderGoes)
     juce::SharedResourcePointer<BrandFonts> again;
     for (auto* face : { &again->anton, &again->cousineRegular, &again->cousineBold, &again->montserratExtraBold })
         ASSERT_NE (*face, nullptr);
-    EXPECT_EQ (again->mono (10.0f).getTypefacePtr()->getName(), "Cousine");
+    EXPECT_EQ (again->mono (10.0f).getTypefacePtr()->getName(), regularFaceName ("Cousine"));
     EXPECT_GT (sorvel::compat::getStringWidth (again->mono (10.0f), "Hz"), 0.0f);
 }
 

@@ -5,15 +5,43 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <vector>
+
 using namespace sorvel::test;
 
-TEST (RealtimeSafety, CounterSeesAllocations)
+namespace
 {
-    ScopedAllocationCounter counter;
-    void* volatile memory = std::malloc (64);
-    auto vector = std::make_unique<std::vector<int>> (100);
-    std::free (memory);
-    EXPECT_GE (counter.count(), 3u);
+// Where each allocation's address goes, so that the compiler cannot drop a new paired with its delete.
+void* volatile kept = nullptr;
+} // namespace
+
+TEST (RealtimeSafety, CounterSeesEveryFormOfNewAndMallocWhereReplaceable)
+{
+    struct alignas (64) Wide { float lanes[16]; };
+    struct Case { const char* what; std::function<void()> allocate; bool seen; };
+    const Case cases[] = {
+        { "new", [] { auto* p = new int (1); kept = p; delete p; }, true },
+        { "new[]", [] { auto* p = new int[8]; kept = p; delete[] p; }, true },
+        { "nothrow new", [] { auto* p = new (std::nothrow) int (1); kept = p; delete p; }, true },
+        { "aligned new", [] { auto* p = new Wide(); kept = p; delete p; }, true },
+        { "a container", [] { std::vector<int> v (100); kept = v.data(); }, true },
+        { "malloc", [] { kept = std::malloc (64); std::free (kept); }, ScopedAllocationCounter::seesMalloc },
+    };
+    for (const auto& c : cases)
+    {
+        std::size_t counted = 0;
+        {
+            ScopedAllocationCounter counter;
+            c.allocate();
+            counted = counter.count();
+        }
+        if (c.seen)
+            EXPECT_GE (counted, 1u) << c.what;
+        else
+            EXPECT_EQ (counted, 0u) << c.what << ": not replaceable here, so not counted";
+    }
 }
 
 TEST (RealtimeSafety, ProcessBlockNeverAllocatesWithinTheAnnouncedBlockSize)

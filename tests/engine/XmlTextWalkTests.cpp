@@ -26,7 +26,10 @@ bool juceReadsWhole (const juce::String& text)
     return document.getDocumentElement() != nullptr && document.getLastParseError().isEmpty();
 }
 
-enum class Juce { reads, refuses };
+// JUCE takes a letter beyond ASCII in a name as the C library's iswalnum classifies it: glibc's C
+// locale takes none, Microsoft's C library takes Latin-1 letters. For such names only the walk's own
+// verdict is fixed.
+enum class Juce { reads, refuses, asTheLocaleClassifies };
 
 /** Texts and what the walk and JUCE's reader make of them. Where the walk refuses a text that JUCE
     reads, the walk is stricter on purpose (see isReadableXmlText). */
@@ -61,18 +64,21 @@ const Case cases[] = {
     { "<a>&#65</a>", false, Juce::refuses },
     { "text<a/>", false, Juce::refuses },
     { "</a>", false, Juce::refuses },
-    { juce::String::fromUTF8 ("<\xc3\xa4/>"), false, Juce::refuses },
+    { juce::String::fromUTF8 ("<\xc3\xa4/>"), false, Juce::asTheLocaleClassifies }, // stricter where the locale takes ä
     { "", false, Juce::refuses },
 };
+
+bool isReadable (const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    return sorvel::state::isReadableXmlText (utf8.data(), utf8.size(), sorvel::state::maxNestingDepth);
+}
 } // namespace
 
 TEST (StateText, IsReadOnlyWhereJuceReadsItWholeAndShallow)
 {
     for (const auto& c : cases)
-    {
-        const auto utf8 = c.text.toStdString();
-        EXPECT_EQ (sorvel::state::isReadableXmlText (utf8.data(), utf8.size(), sorvel::state::maxNestingDepth), c.readable) << utf8;
-    }
+        EXPECT_EQ (isReadable (c.text), c.readable) << c.text;
 
     // A zero byte ends the text, as it ends JUCE's.
     const char withZero[] = "<a/>\0<";
@@ -87,10 +93,14 @@ TEST (StateText, AcceptsOnlyWhatJucesReaderReadsWhole)
 {
     for (const auto& c : cases)
     {
-        EXPECT_EQ (juceReadsWhole (c.text), c.juce == Juce::reads) << c.text;
-        if (c.readable)
+        const bool juceReads = juceReadsWhole (c.text);
+        if (c.juce != Juce::asTheLocaleClassifies)
         {
-            EXPECT_EQ (c.juce, Juce::reads) << c.text;
+            EXPECT_EQ (juceReads, c.juce == Juce::reads) << c.text;
+        }
+        if (isReadable (c.text))
+        {
+            EXPECT_TRUE (juceReads) << "the walk accepts what JUCE does not read whole: " << c.text;
         }
     }
 }

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <X11/Xlib.h>
+#if JUCE_LINUX
+    #include <X11/Xlib.h>
+#endif
 
 #include <atomic>
 #include <cstdlib>
@@ -31,7 +33,9 @@ const char* const vst3Bundle = bundlePath ("SORVEL_VST3_BUNDLE", SORVEL_VST3_BUN
 
 const Format formats[] = {
     { "VST3", vst3Bundle, vst3Bundle },
+#if defined(SORVEL_LV2_BUNDLE) // LV2 is built on Linux only
     { "LV2", bundlePath ("SORVEL_LV2_BUNDLE", SORVEL_LV2_BUNDLE), SORVEL_LV2_URI },
+#endif
 };
 
 class Hosted : public ::testing::TestWithParam<Format>, protected HostedPlugin
@@ -460,7 +464,9 @@ TEST (BothFormats, SaveTheSameOwnStateForTheSameSettings)
 
     const auto& vst3 = own["VST3"];
     ASSERT_GT (vst3.getSize(), 8u);
+#if defined(SORVEL_LV2_BUNDLE)
     EXPECT_EQ (vst3, own["LV2"]);
+#endif
 
     // The settings are in it, in the plug-in's own words.
     const auto xml = juce::AudioProcessor::getXmlFromBinary (vst3.getData(), (int) vst3.getSize());
@@ -533,7 +539,9 @@ INSTANTIATE_TEST_SUITE_P (Formats, Hosted, ::testing::ValuesIn (formats),
 
 int main (int argc, char** argv)
 {
+#if JUCE_LINUX
     // A home of its own, so that copies installed in ~/.vst3 or ~/.lv2 cannot stand in for the build.
+    // (Windows hosts find plug-ins by the path they are given, as here, or in Common Files.)
     const auto home = juce::File::createTempFile ("sorvel-host-home");
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
@@ -552,12 +560,15 @@ int main (int argc, char** argv)
                             "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_COMBO",
                             "_NET_WM_WINDOW_TYPE_TOOLTIP", "_MOTIF_WM_HINTS", "_NET_WM_ICON_GEOMETRY" })
             XInternAtom (display, name, False);
+#endif
 
     testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const auto result = RUN_ALL_TESTS();
+#if JUCE_LINUX
     if (display != nullptr)
         XCloseDisplay (display);
     home.deleteRecursively();
+#endif
     return result;
 }

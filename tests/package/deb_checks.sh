@@ -8,7 +8,7 @@ set -euo pipefail
 deb=$(realpath "$1")
 build=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=/dev/null
+# shellcheck source=packaging/package.env.in
 . "$build/packaging/package.env"
 
 sudo=""

@@ -4,7 +4,7 @@
 # its install location, and the product archive shows the licence before it installs.
 #   tests/package/macos_recipe_checks.sh BUILD_DIR    (a configured build: its packaging/ files)
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 2
 source_build=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -48,7 +48,7 @@ touch "$1"
 STUB
 chmod +x "$work/bin/pkgbuild" "$work/bin/productbuild"
 
-# shellcheck source=/dev/null
+# shellcheck source=packaging/package.env.in
 . "$build/packaging/package.env"
 rm -f "dist/Sorvel-$version-macos.pkg"
 KEPT=$work/kept PATH="$work/bin:$PATH" packaging/macos/make-pkg.sh "$build" >"$work/out.log" 2>&1

@@ -1,5 +1,10 @@
-// Interposes the C allocator (which operator new and JUCE's HeapBlock both end in) and counts the calls
-// made on a thread while a counter is active. glibc exports its own implementation under __libc_*.
+// Counts the heap allocations made on a thread while a counter is active.
+//
+// Every platform: the program replaces the global operator new family, which C++ containers, strings,
+// std::function and JUCE's objects allocate through. The C allocator (malloc, which JUCE's HeapBlock
+// uses) can be replaced only where the C library allows it: glibc exports its own implementation under
+// __libc_* for exactly this. The Microsoft and Apple C libraries offer no such seam, so there a malloc
+// call made directly is not seen (ScopedAllocationCounter::seesMalloc says which).
 
 #include "AllocationCounter.h"
 
@@ -7,6 +12,7 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__GLIBC__)
 extern "C"
 {
 void* __libc_malloc (size_t);
@@ -15,6 +21,9 @@ void* __libc_realloc (void*, size_t);
 void* __libc_memalign (size_t, size_t);
 void __libc_free (void*);
 }
+#elif defined(_WIN32)
+    #include <malloc.h> // _aligned_malloc, _aligned_free
+#endif
 
 namespace
 {
@@ -22,10 +31,14 @@ thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
 
 // Kept out of line so that a debugger breakpoint on it shows who allocated.
-[[gnu::noinline]] void countedAllocation() noexcept
+#if defined(_MSC_VER)
+__declspec (noinline)
+#else
+[[gnu::noinline]]
+#endif
+void countedAllocation() noexcept
 {
     ++allocations;
-    asm volatile ("");
 }
 
 inline void noteAllocation() noexcept
@@ -33,8 +46,111 @@ inline void noteAllocation() noexcept
     if (counting)
         countedAllocation();
 }
+
+// The memory behind operator new. On glibc it bypasses the replaced malloc below, so that one
+// `new` counts once.
+void* allocate (std::size_t size) noexcept
+{
+    if (size == 0)
+        size = 1;
+#if defined(__GLIBC__)
+    return __libc_malloc (size);
+#else
+    return std::malloc (size);
+#endif
+}
+
+void release (void* pointer) noexcept
+{
+#if defined(__GLIBC__)
+    __libc_free (pointer);
+#else
+    std::free (pointer);
+#endif
+}
+
+void* allocateAligned (std::size_t size, std::size_t alignment) noexcept
+{
+    if (size == 0)
+        size = 1;
+#if defined(__GLIBC__)
+    return __libc_memalign (alignment, size);
+#elif defined(_WIN32)
+    return _aligned_malloc (size, alignment); // freed with _aligned_free only
+#else
+    void* result = nullptr;
+    return posix_memalign (&result, alignment < sizeof (void*) ? sizeof (void*) : alignment, size) == 0 ? result : nullptr;
+#endif
+}
+
+void releaseAligned (void* pointer) noexcept
+{
+#if defined(_WIN32) && ! defined(__GLIBC__)
+    _aligned_free (pointer);
+#else
+    release (pointer);
+#endif
+}
+
+void* newOrThrow (std::size_t size)
+{
+    noteAllocation();
+    if (auto* memory = allocate (size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void* newAlignedOrThrow (std::size_t size, std::align_val_t alignment)
+{
+    noteAllocation();
+    if (auto* memory = allocateAligned (size, static_cast<std::size_t> (alignment)))
+        return memory;
+    throw std::bad_alloc();
+}
 } // namespace
 
+// The replaceable global allocation functions ([new.delete]): every form, so that none falls back to
+// the library's own and escapes the count, and every delete matches its new.
+void* operator new (std::size_t size) { return newOrThrow (size); }
+void* operator new[] (std::size_t size) { return newOrThrow (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return allocate (size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return allocate (size);
+}
+void* operator new (std::size_t size, std::align_val_t alignment) { return newAlignedOrThrow (size, alignment); }
+void* operator new[] (std::size_t size, std::align_val_t alignment) { return newAlignedOrThrow (size, alignment); }
+void* operator new (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return allocateAligned (size, static_cast<std::size_t> (alignment));
+}
+void* operator new[] (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return allocateAligned (size, static_cast<std::size_t> (alignment));
+}
+
+void operator delete (void* pointer) noexcept { release (pointer); }
+void operator delete[] (void* pointer) noexcept { release (pointer); }
+void operator delete (void* pointer, std::size_t) noexcept { release (pointer); }
+void operator delete[] (void* pointer, std::size_t) noexcept { release (pointer); }
+void operator delete (void* pointer, const std::nothrow_t&) noexcept { release (pointer); }
+void operator delete[] (void* pointer, const std::nothrow_t&) noexcept { release (pointer); }
+void operator delete (void* pointer, std::align_val_t) noexcept { releaseAligned (pointer); }
+void operator delete[] (void* pointer, std::align_val_t) noexcept { releaseAligned (pointer); }
+void operator delete (void* pointer, std::size_t, std::align_val_t) noexcept { releaseAligned (pointer); }
+void operator delete[] (void* pointer, std::size_t, std::align_val_t) noexcept { releaseAligned (pointer); }
+void operator delete (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { releaseAligned (pointer); }
+void operator delete[] (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { releaseAligned (pointer); }
+
+#if defined(__GLIBC__)
+// The C allocator itself, which operator new does not reach here (see allocate above).
 extern "C"
 {
 void* malloc (size_t size)
@@ -73,6 +189,7 @@ void free (void* pointer)
     __libc_free (pointer);
 }
 }
+#endif
 
 namespace sorvel::test
 {
