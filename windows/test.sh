@@ -3,7 +3,8 @@
 #   1. builds build/windows-cross/.../Sorvel.vst3/Contents/x86_64-win/Sorvel.vst3 (Release),
 #   2. checks the DLL's exports and imports,
 #   3. runs our Windows VST3 host (windows/host) on it under wine, against what the Linux build of the
-#      same source produces (windows/reference).
+#      same source produces (windows/reference),
+#   4. runs the main test suite, cross-built with it, under wine (CTest, through windows/wine-run.sh).
 # Installs what it needs on Debian 12. Runs in Xvfb when there is no display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -53,6 +54,22 @@ run_host() {
 if [ -n "${DISPLAY:-}" ]; then run_host; else xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$(declare -f run_host); run_host"; fi || true
 host_summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$WINEPREFIX/host.log" || echo "no summary")
 check "the host's checks ($host_summary)" grep -qE '^[0-9]+ passed, 0 failed$' "$WINEPREFIX/host.log"
+
+echo "== the main suite under wine (CTest preset windows-cross)"
+# The engine, parameter, state, editor, real-time, concurrency and host-harness tests, cross-built with
+# the module; what only Linux can run is listed as left out, with the reason.
+run_suite() {
+    wineserver -p 2>/dev/null || true # one wine server for the whole run
+    local code=0
+    ctest --preset windows-cross || code=$?
+    wineserver -k 2>/dev/null || true
+    return "$code"
+}
+suite=0
+if [ -n "${DISPLAY:-}" ]; then run_suite; else xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$(declare -f run_suite); run_suite"; fi || suite=$?
+echo "Left out on Windows:"
+sed 's/^/  /' build/windows-cross/tests/left-out.txt
+check "the main suite under wine" test "$suite" = 0
 
 rm -rf "$WINEPREFIX"
 echo "$passed passed, $failed failed"

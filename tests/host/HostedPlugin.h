@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <ostream>
 
 namespace sorvel::test
 {
@@ -22,6 +23,9 @@ struct Format
     const char* bundle;
     const char* identifier; // what the format's scanner is given: a VST3 path, an LV2 plug-in URI
 };
+
+/** How GoogleTest names a format in test lists and failures (not as a dump of the struct's bytes). */
+inline void PrintTo (const Format& format, std::ostream* out) { *out << format.name; }
 
 /** One built bundle, found and loaded through JUCE's hosting of its format. */
 class HostedPlugin

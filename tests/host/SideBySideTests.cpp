@@ -29,6 +29,9 @@ struct Pair
     std::string here, other; // bundles, or the identifier for LV2
 };
 
+/** How GoogleTest names a pair in test lists and failures (not as a dump of the struct's bytes). */
+void PrintTo (const Pair& pair, std::ostream* out) { *out << pair.format; }
+
 const Pair pairs[] = {
     { "VST3", SORVEL_VST3_BUNDLE, inOtherBuild (SORVEL_VST3_BUNDLE).toStdString() },
     { "LV2", SORVEL_LV2_BUNDLE, inOtherBuild (SORVEL_LV2_BUNDLE).toStdString() },
