@@ -19,13 +19,14 @@ void* volatile kept = nullptr;
 
 TEST (RealtimeSafety, CounterSeesEveryFormOfNewAndMallocWhereReplaceable)
 {
-    struct alignas (64) Wide { float lanes[16]; };
     struct Case { const char* what; std::function<void()> allocate; bool seen; };
     const Case cases[] = {
         { "new", [] { auto* p = new int (1); kept = p; delete p; }, true },
         { "new[]", [] { auto* p = new int[8]; kept = p; delete[] p; }, true },
         { "nothrow new", [] { auto* p = new (std::nothrow) int (1); kept = p; delete p; }, true },
-        { "aligned new", [] { auto* p = new Wide(); kept = p; delete p; }, true },
+#if defined(__cpp_aligned_new) // Apple Clang leaves it out for macOS before 10.14
+        { "aligned new", [] { struct alignas (64) Wide { float lanes[16]; }; auto* p = new Wide(); kept = p; delete p; }, true },
+#endif
         { "a container", [] { std::vector<int> v (100); kept = v.data(); }, true },
         { "malloc", [] { kept = std::malloc (64); std::free (kept); }, ScopedAllocationCounter::seesMalloc },
     };

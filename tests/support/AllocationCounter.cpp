@@ -69,6 +69,15 @@ void release (void* pointer) noexcept
 #endif
 }
 
+void* newOrThrow (std::size_t size)
+{
+    noteAllocation();
+    if (auto* memory = allocate (size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+#if defined(__cpp_aligned_new) // Apple Clang leaves it out for macOS before 10.14
 void* allocateAligned (std::size_t size, std::size_t alignment) noexcept
 {
     if (size == 0)
@@ -92,14 +101,6 @@ void releaseAligned (void* pointer) noexcept
 #endif
 }
 
-void* newOrThrow (std::size_t size)
-{
-    noteAllocation();
-    if (auto* memory = allocate (size))
-        return memory;
-    throw std::bad_alloc();
-}
-
 void* newAlignedOrThrow (std::size_t size, std::align_val_t alignment)
 {
     noteAllocation();
@@ -107,6 +108,7 @@ void* newAlignedOrThrow (std::size_t size, std::align_val_t alignment)
         return memory;
     throw std::bad_alloc();
 }
+#endif
 } // namespace
 
 // The replaceable global allocation functions ([new.delete]): every form, so that none falls back to
@@ -123,6 +125,7 @@ void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
     noteAllocation();
     return allocate (size);
 }
+#if defined(__cpp_aligned_new)
 void* operator new (std::size_t size, std::align_val_t alignment) { return newAlignedOrThrow (size, alignment); }
 void* operator new[] (std::size_t size, std::align_val_t alignment) { return newAlignedOrThrow (size, alignment); }
 void* operator new (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
@@ -136,18 +139,22 @@ void* operator new[] (std::size_t size, std::align_val_t alignment, const std::n
     return allocateAligned (size, static_cast<std::size_t> (alignment));
 }
 
+#endif
+
 void operator delete (void* pointer) noexcept { release (pointer); }
 void operator delete[] (void* pointer) noexcept { release (pointer); }
 void operator delete (void* pointer, std::size_t) noexcept { release (pointer); }
 void operator delete[] (void* pointer, std::size_t) noexcept { release (pointer); }
 void operator delete (void* pointer, const std::nothrow_t&) noexcept { release (pointer); }
 void operator delete[] (void* pointer, const std::nothrow_t&) noexcept { release (pointer); }
+#if defined(__cpp_aligned_new)
 void operator delete (void* pointer, std::align_val_t) noexcept { releaseAligned (pointer); }
 void operator delete[] (void* pointer, std::align_val_t) noexcept { releaseAligned (pointer); }
 void operator delete (void* pointer, std::size_t, std::align_val_t) noexcept { releaseAligned (pointer); }
 void operator delete[] (void* pointer, std::size_t, std::align_val_t) noexcept { releaseAligned (pointer); }
 void operator delete (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { releaseAligned (pointer); }
 void operator delete[] (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { releaseAligned (pointer); }
+#endif
 
 #if defined(__GLIBC__)
 // The C allocator itself, which operator new does not reach here (see allocate above).
