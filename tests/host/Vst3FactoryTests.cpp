@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#if ! defined(__linux__)
+    #error "reads the Linux module through dlopen; windows/host checks the Windows module's factory"
+#endif
 #include <dlfcn.h>
 
 #include <cstdlib>
