@@ -69,7 +69,8 @@ def defined_targets():
                 with open(os.path.join(folder, name), encoding="utf-8") as f:
                     text = f.read()
                 names.update(re.findall(r"\b(?:add_executable|add_library|add_custom_target|juce_add_console_app|juce_add_gui_app)\(\s*([\w-]+)", text))
-                for plugin, formats in re.findall(r"juce_add_plugin\(\s*([\w-]+)(.*?)\)", text, re.S):
+                # A plug-in target and the one JUCE makes for each format.
+                for plugin in re.findall(r"\bjuce_add_plugin\(\s*([\w-]+)", text):
                     names.add(plugin)
                     names.update(plugin + "_" + f for f in ("VST3", "AU", "LV2", "Standalone"))
     return names
