@@ -26,9 +26,10 @@ set(SORVEL_JUCE_SOURCE_DIR "" CACHE PATH "A JUCE source tree; empty uses the ins
 set(SORVEL_JUCE_OLDEST 7.0.5)
 set(SORVEL_JUCE_BEYOND 9.0.0)
 
-# Debian's JUCE source package for each major version: suite and version.
-set(SORVEL_JUCE_DEBIAN_7 bookworm 7.0.5+ds-1)
-set(SORVEL_JUCE_DEBIAN_8 trixie 8.0.6+ds-2)
+# Debian's JUCE source package for each major version: suite and upstream version. Any Debian revision
+# of it that the suite carries is taken (the newest); Built-Using records the one compiled in.
+set(SORVEL_JUCE_DEBIAN_7 bookworm 7.0.5+ds)
+set(SORVEL_JUCE_DEBIAN_8 trixie 8.0.6+ds)
 
 # The SDK version string each JUCE's VST3 wrapper publishes (the tests expect exactly this; a JUCE
 # not listed here has its SDK string checked by hand and added).
@@ -101,9 +102,9 @@ if(NOT juce_tree)
         message(STATUS "JUCE ${SORVEL_JUCE_VERSION}: the installed package (${installed_dir})")
     else()
         list(GET SORVEL_JUCE_DEBIAN_${SORVEL_JUCE_MAJOR} 0 suite)
-        list(GET SORVEL_JUCE_DEBIAN_${SORVEL_JUCE_MAJOR} 1 debian_version)
-        message(STATUS "No JUCE ${SORVEL_JUCE_MAJOR} installed: using Debian's source package juce ${debian_version} (${suite})")
-        execute_process(COMMAND "${PROJECT_SOURCE_DIR}/scripts/debian-source.sh" ${suite} juce ${debian_version}
+        list(GET SORVEL_JUCE_DEBIAN_${SORVEL_JUCE_MAJOR} 1 upstream_version)
+        message(STATUS "No JUCE ${SORVEL_JUCE_MAJOR} installed: using Debian's source package juce ${upstream_version}-* (${suite})")
+        execute_process(COMMAND "${PROJECT_SOURCE_DIR}/scripts/debian-source.sh" ${suite} juce ${upstream_version}
                         OUTPUT_VARIABLE juce_tree OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
         if(NOT result EQUAL 0 OR NOT IS_DIRECTORY "${juce_tree}")
             message(FATAL_ERROR "Could not get JUCE ${SORVEL_JUCE_MAJOR} (see above). Install Debian's juce-modules-source of "

@@ -2,12 +2,16 @@
 # A Debian source package, unpacked with Debian's patches applied, from the Debian mirror this machine's
 # apt already uses; prints the path of the unpacked tree.
 #
-#   scripts/debian-source.sh SUITE PACKAGE [VERSION]
+#   scripts/debian-source.sh SUITE PACKAGE UPSTREAM
 #
-# SUITE is a Debian release (bookworm, trixie, ...); without VERSION, the suite's current version is
-# taken. Trees are kept in ${SORVEL_CACHE_DIR:-${XDG_CACHE_HOME:-~/.cache}/sorvel}/debian-sources, one
-# folder per package and version, and reused when present. A tree appears there only once it is
-# complete: it is unpacked beside its final place and then renamed.
+# SUITE is a Debian release (bookworm, trixie, ...); UPSTREAM pins the upstream version as Debian writes
+# it (the version without epoch and Debian revision: 8.0.6+ds for juce 8.0.6+ds-2). Any Debian revision
+# of it that the suite carries is accepted, the newest taken: a stable update (8.0.6+ds-3) does not
+# break a fresh machine, while a new upstream release is refused, naming both. Trees are kept in
+# ${SORVEL_CACHE_DIR:-${XDG_CACHE_HOME:-~/.cache}/sorvel}/debian-sources, one folder per package and
+# Debian version; a tree of the pinned upstream version found there is used without asking the mirror
+# (so an offline machine builds from its cache). A tree appears there only once it is complete: it is
+# unpacked beside its final place and then renamed. It says on standard error which version it took.
 #
 # The machine's own package sources stay as they are: the source index is read through an apt
 # configuration of our own (a temporary folder), pointed at the mirror URI that /etc/apt names for
@@ -17,17 +21,34 @@ set -euo pipefail
 
 fail() { echo "debian-source: $*" >&2; exit 1; }
 
-[ $# -ge 2 ] && [ $# -le 3 ] || { sed -n '4,5p' "$0" | sed 's/^# *//' >&2; exit 2; }
-suite=$1 package=$2 version=${3:-}
+[ $# -eq 3 ] || { sed -n '4,5p' "$0" | sed 's/^# *//' >&2; exit 2; }
+suite=$1 package=$2 upstream=$3
 # Names as Debian allows them, so that nothing here can reach beyond the cache or into apt's options.
 [[ $suite =~ ^[a-z][a-z0-9-]*$ ]] || fail "not a suite name: $suite"
 [[ $package =~ ^[a-z0-9][a-z0-9.+-]+$ ]] || fail "not a source package name: $package"
-[ -z "$version" ] || [[ $version =~ ^[0-9][A-Za-z0-9.+~:-]*$ ]] || fail "not a Debian version: $version"
+[[ $upstream =~ ^[0-9][A-Za-z0-9.+~]*$ ]] || fail "not an upstream version (no epoch, no Debian revision): $upstream"
 command -v dpkg-source >/dev/null || fail "dpkg-source is missing: scripts/install-packages.sh dpkg-dev"
 
+# The upstream part of a Debian version: without its epoch ("1:") and its Debian revision ("-2").
+upstream_of() { local v=${1#*:}; [[ $v == *-* ]] && v=${v%-*}; printf '%s\n' "$v"; }
+# The newest of the Debian versions given (one a line) whose upstream part is the pinned one, compared
+# as strings, never as patterns.
+newest_pinned() {
+    local best="" v
+    while IFS= read -r v; do
+        if [ -z "$v" ] || [ "$(upstream_of "$v")" != "$upstream" ]; then continue; fi
+        if [ -z "$best" ] || dpkg --compare-versions "$v" gt "$best"; then best=$v; fi
+    done
+    printf '%s' "$best"
+}
+
 cache=${SORVEL_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/sorvel}/debian-sources
-if [ -n "$version" ] && [ -d "$cache/${package}_$version" ]; then
-    echo "$cache/${package}_$version"
+cached=$(for dir in "$cache/${package}_"*; do
+              if [ -d "$dir" ]; then printf '%s\n' "${dir#"$cache/${package}_"}"; fi
+          done | newest_pinned)
+if [ -n "$cached" ]; then
+    echo "debian-source: $package $cached (upstream $upstream), from the cache" >&2
+    echo "$cache/${package}_$cached"
     exit 0
 fi
 
@@ -67,21 +88,16 @@ apt_private=(-o Dir::Etc::SourceList="$work/sources.list" -o Dir::Etc::SourcePar
 
 echo "debian-source: reading the $suite source index from $mirror" >&2
 apt-get -q "${apt_private[@]}" update >"$work/update.log" 2>&1 || true
-available=$(apt-cache "${apt_private[@]}" showsrc "$package" 2>/dev/null | sed -n 's/^Version: //p' | head -1)
+available=$(apt-cache "${apt_private[@]}" showsrc "$package" 2>"$work/showsrc.log" | sed -n 's/^Version: //p' | sort -u) || true
 if [ -z "$available" ]; then
-    cat "$work/update.log" >&2
-    fail "could not read $package from the $suite source index at $mirror (is the mirror reachable?)"
+    said=$(grep -hE '^(E|W|Err):' "$work/update.log" "$work/showsrc.log" | tail -n 3 || true)
+    fail "could not read $package from the $suite source index at $mirror, and the cache ($cache) has no tree of $package $upstream; apt said:
+${said:-$(tail -n 3 "$work/update.log")}"
 fi
-if [ -z "$version" ]; then
-    version=$available
-elif ! apt-cache "${apt_private[@]}" showsrc "$package" | grep -qx "Version: $version"; then
-    fail "$package $version is no longer in $suite (it now has $available)"
-fi
+version=$(newest_pinned <<<"$available")
+[ -n "$version" ] || fail "$package $upstream is not in $suite, which has $(tr '\n' ' ' <<<"$available")(another upstream release: the pinned version must change)"
+echo "debian-source: taking $package $version (upstream $upstream) from $suite" >&2
 final="$cache/${package}_$version"
-if [ -d "$final" ]; then
-    echo "$final"
-    exit 0
-fi
 
 echo "debian-source: fetching $package $version" >&2
 (cd "$work/src" && apt-get -q "${apt_private[@]}" source --download-only "$package=$version" >"$work/source.log" 2>&1) ||

@@ -15,12 +15,15 @@ work="$prefix/.build"
 rm -rf "$work"
 mkdir -p "$work"
 
-# Debian's sources of this machine's own release (or of SORVEL_WINDOWS_DEPS_SUITE), through the
-# Debian mirror its apt uses.
-. /etc/os-release
-suite=${SORVEL_WINDOWS_DEPS_SUITE:-$VERSION_CODENAME}
-jpeg_src=$("$here/../scripts/debian-source.sh" "$suite" libjpeg-turbo)
-png_src=$("$here/../scripts/debian-source.sh" "$suite" libpng1.6)
+# Debian's sources, through the Debian mirror this machine's apt uses: one release and one upstream
+# version of each, so that the same commit builds the same Windows files on Debian 12 and 13 (any
+# Debian revision of that upstream version is taken, the newest; the notices record which).
+# SORVEL_WINDOWS_DEPS_SUITE names another release, whose versions the pins below must then match.
+suite=${SORVEL_WINDOWS_DEPS_SUITE:-bookworm}
+jpeg_upstream=2.1.5
+png_upstream=1.6.39
+jpeg_src=$("$here/../scripts/debian-source.sh" "$suite" libjpeg-turbo "$jpeg_upstream")
+png_src=$("$here/../scripts/debian-source.sh" "$suite" libpng1.6 "$png_upstream")
 
 cmake_cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
              -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON)
