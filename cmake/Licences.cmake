@@ -78,13 +78,25 @@ if(NOT SORVEL_JUCE_VERSION VERSION_LESS 8)
     sorvel_component(sheenbidi "SheenBidi: the Unicode bidirectional algorithm, inside JUCE's graphics module"
         "Muhammad Tayyab Akram" "Apache-2.0" "${JUCE_MODULES_DIR}/juce_graphics/unicode/sheenbidi/LICENSE")
 endif()
+# The AU wrapper compiles Apple's AudioUnitSDK in (JUCE keeps it inside its plug-in client module).
+if("AU" IN_LIST SORVEL_FORMATS)
+    sorvel_component(audiounitsdk "Apple's AudioUnitSDK: the Audio Unit base classes JUCE's AU wrapper compiles in"
+        "2000-2021 Apple Inc." "Apache-2.0" "${JUCE_MODULES_DIR}/juce_audio_plugin_client/AU/AudioUnitSDK/LICENSE.txt")
+endif()
+# The typefaces as the build embedded them: cut down to the characters the editor draws where fontTools'
+# pyftsubset was found (cmake/Fonts.cmake), whole where it was not.
+if(SORVEL_PYFTSUBSET)
+    set(font_form "cut down to Latin characters")
+else()
+    set(font_form "whole")
+endif()
 foreach(family anton cousine montserrat)
     file(STRINGS "${SORVEL_FONT_PACKAGES}/${family}/LICENSE_FONT" holder LIMIT_COUNT 1 REGEX "^Copyright")
     string(REGEX REPLACE "^Copyright " "" holder "${holder}")
     string(SUBSTRING "${family}" 0 1 initial)
     string(TOUPPER "${initial}" initial)
     string(SUBSTRING "${family}" 1 -1 rest)
-    sorvel_component(font_${family} "The ${initial}${rest} typeface, embedded in the editor and cut down to Latin characters"
+    sorvel_component(font_${family} "The ${initial}${rest} typeface, embedded in the editor ${font_form}"
         "${holder}" "OFL-1.1" "${SORVEL_FONT_PACKAGES}/${family}/LICENSE_FONT")
 endforeach()
 # A JUCE that is not Debian's compiles its own copies of libjpeg, libpng and zlib in.
@@ -177,6 +189,15 @@ endforeach()
 list(REMOVE_DUPLICATES licences)
 
 # --- copyright (Debian)
+# What the binaries link dynamically, as this build links it: Debian's JUCE uses the system's image
+# libraries and zlib, any other JUCE tree compiles its own copies in (listed above).
+set(dynamic_libraries "ALSA, FreeType")
+if(NOT SORVEL_JUCE_VERSION VERSION_LESS 8)
+    string(APPEND dynamic_libraries ", fontconfig")
+endif()
+if(SORVEL_JUCE_USES_SYSTEM_IMAGE_LIBRARIES)
+    string(APPEND dynamic_libraries ", libpng, libjpeg, zlib")
+endif()
 set(embedded "")
 foreach(id IN LISTS SORVEL_COMPONENTS)
     string(APPEND embedded " - ${component_${id}_title}.\n   Copyright: ${component_${id}_holders}. License: ${component_${id}_licence}.\n")

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The notices say what the build did: the Debian copyright file names as linked dynamically exactly the
+# libraries of that list the plug-in module links (a JUCE tree that compiles its own libpng, libjpeg
+# and zlib in must not be described as linking them), and the typefaces are described as cut down or
+# whole as the embedded files are (compared with the font packages' own files).
+#   tests/package/notices_checks.sh BUILD_DIR MODULE ORIGINAL=EMBEDDED...
+# MODULE is the built plug-in module (Linux ELF); each ORIGINAL=EMBEDDED pairs a font package's file
+# with the file the build embedded from it.
+set -uo pipefail
+build=$1 module=$2
+shift 2
+copyright=$build/packaging/copyright notices=$build/packaging/NOTICES.txt
+
+passed=0 failed=0
+check() { # description, then a command that must succeed
+    local what=$1; shift
+    if "$@"; then echo "PASS $what"; passed=$((passed + 1)); else echo "FAIL $what"; failed=$((failed + 1)); fi
+}
+
+# The sentence, joined onto one line, and the libraries the module names as NEEDED.
+sentence=$(tr '\n' ' ' <"$copyright" | grep -o 'Libraries linked dynamically ([^)]*)' || true)
+check "the copyright file has the dynamic-libraries sentence" test -n "$sentence"
+needed=$(objdump -p "$module" | awk '$1 == "NEEDED" { print $2 }')
+for entry in libpng:libpng16.so libjpeg:libjpeg.so zlib:libz.so fontconfig:libfontconfig.so FreeType:libfreetype.so; do
+    name=${entry%%:*} soname=${entry#*:}
+    if grep -q "^$soname" <<<"$needed"; then
+        check "$name: linked, and named as linked dynamically" grep -qw "$name" <<<"$sentence"
+    else
+        check "$name: not linked, and not named as linked dynamically" bash -c "! grep -qw '$name' <<<'$sentence'"
+    fi
+done
+
+# Each embedded typeface against its package's file: identical means whole.
+for pair in "$@"; do
+    original=${pair%%=*} embedded=${pair#*=}
+    family=$(basename "$embedded" | sed 's/-.*//')
+    if cmp -s "$embedded" "$original"; then form="whole"; else form="cut down to Latin characters"; fi
+    for file in "$copyright" "$notices"; do
+        check "$(basename "$file") says the $family typeface is embedded $form" \
+            bash -c "tr '\n' ' ' <'$file' | tr -s ' ' | grep -q 'The $family typeface, embedded in the editor $form'"
+    done
+done
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
