@@ -2,7 +2,8 @@
 # The Windows installer and zip under wine, as users meet them: a silent install checked file by
 # file and in the registry; the installed module run by our VST3 host; an upgrade to the next version
 # over it; a downgrade, refused silently and then allowed; an install and an uninstall while a program
-# holds the module loaded (refused, nothing touched, the program named); an uninstall leaving nothing.
+# holds the module loaded (refused, nothing touched, the program named); an install and an uninstall
+# whose move of the bundle fails (nothing touched, the entry kept); an uninstall leaving nothing.
 #   windows/installer-checks.sh    after windows/test.sh has built the module, its helpers and dist/
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -148,6 +149,26 @@ wait "$holder_pid" || true
 wineserver -w || true
 check "once it is closed, the install goes through" test "$(exit_code wine_exit "$(windows_path "$work/next-setup.exe")" /S)" = 0
 check "... to version $next" test "$(installed_version)" = "$next" -a -f "$bundle/Contents/Resources/version.txt"
+
+echo "== a move that fails (simulated: a file stands where the installer moves a bundle to)"
+# Running as root under wine, no permission stops a rename; a file at the path of the folder the
+# bundle is moved into does.
+folder="$WINEPREFIX/drive_c/Program Files/$company/$product"
+before=$(cd "$bundle" && find . -type f -exec sha256sum {} + | sort)
+touch "$folder/previous"
+check "an install that cannot move the installed bundle aside exits with code 4" \
+    test "$(exit_code wine_exit "$(windows_path "$work/next-setup.exe")" /S)" = 4
+check "... leaves the bundle exactly as it was" test "$(cd "$bundle" && find . -type f -exec sha256sum {} + | sort)" = "$before"
+check "... nothing beside it in the VST3 folder" test "$(ls "$vst3_folder")" = "$product.vst3"
+check "... no half-unpacked bundle left behind" test ! -e "$folder/staging"
+check "... and its entry at version $next" test "$(installed_version)" = "$next"
+rm -f "$folder/previous"
+touch "$folder/removing"
+code=$(exit_code wine cmd /c "$(windows_path "$work/uninstall.bat")")
+check "an uninstall that cannot move the bundle aside exits with code 4" test "$code" = 4
+check "... leaves the bundle exactly as it was" test "$(cd "$bundle" && find . -type f -exec sha256sum {} + | sort)" = "$before"
+check "... and keeps its entry and its uninstaller" bash -c "test '$(entries)' = 1 && test -f '$folder/Uninstall $product.exe'"
+rm -f "$folder/removing"
 
 echo "== uninstall"
 uninstaller=$(registry "$key" | sed -nE 's/.*UninstallString +REG_SZ +"(.*)"$/\1/p' | head -1)

@@ -6,10 +6,15 @@
 ; entry, and says what it replaces. An older version asks first; silently it refuses unless given
 ; /ALLOWDOWNGRADE. A bundle that a program has loaded is never touched: the installer (and the
 ; uninstaller) names the program, offers to retry once it is closed, and silently gives up, leaving the
-; installed version as it was. The new bundle is unpacked beside the old one and then takes its place,
-; so an interruption leaves one of the two whole.
+; installed version as it was. The new bundle is unpacked where no host looks for plug-ins (under the
+; install folder, on the same volume), the old one is moved there too, and the new one takes its place
+; in one rename, so a host scanning the VST3 folder meets one whole bundle or none, never half of one.
+; Every rename is checked, and each message says what is on disk. The uninstaller moves the bundle
+; aside (which fails while a host holds it) before it deletes it, and keeps its own entry while
+; anything is left.
 ;
-; Exit codes: 0 done, 1 cancelled, 2 aborted, 3 an older version refused, 4 the plug-in is in use.
+; Exit codes: 0 done, 1 cancelled, 2 aborted (the message says what is where), 3 an older version
+; refused, 4 the plug-in is in use (or could not be moved aside), nothing changed.
 ;
 ; Built by packaging/windows/make-installer.sh, which defines PRODUCT, VERSION, PUBLISHER, BUNDLE_ID,
 ; COPYRIGHT_NOTICE, HOMEPAGE, BUNDLE (the Sorvel.vst3 folder), LICENSE, COPYRIGHT, MODULE_USERS (the
@@ -33,8 +38,14 @@ ManifestDPIAware true
 !define UNINSTALLER "Uninstall ${PRODUCT}.exe"
 !define BUNDLE_DIR "$COMMONFILES64\VST3\${PRODUCT}.vst3"
 !define MODULE "${BUNDLE_DIR}\Contents\x86_64-win\${PRODUCT}.vst3"
+!define EXIT_ABORTED 2
 !define EXIT_OLDER_REFUSED 3
 !define EXIT_IN_USE 4
+; Beside the uninstaller, where no host scans: the new bundle until it takes its place, the bundle it
+; replaces until then, and the bundle being uninstalled.
+!define STAGING "$INSTDIR\staging"
+!define PREVIOUS "$INSTDIR\previous"
+!define REMOVING "$INSTDIR\removing"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -43,6 +54,8 @@ BrandingText "${PUBLISHER}"
 InstallDir "$PROGRAMFILES64\${PUBLISHER}\${PRODUCT}"
 ShowInstDetails show
 ShowUninstDetails show
+; A file that cannot be written stops the install (Retry or Abort), never leaves a bundle short of it.
+AllowSkipFiles off
 
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey "ProductName" "${PRODUCT}"
@@ -136,27 +149,53 @@ Section "${PRODUCT}"
     ${EndIf}
     Call WaitUntilNotInUse
 
-    ; The new bundle beside the old one, then in its place.
-    RMDir /r "${BUNDLE_DIR}.new"
-    RMDir /r "${BUNDLE_DIR}.old"
-    SetOutPath "${BUNDLE_DIR}.new"
+    ; The new bundle, whole, where no host scans.
+    RMDir /r "${STAGING}"
+    RMDir /r "${PREVIOUS}"
+    SetOutPath "${STAGING}\${PRODUCT}.vst3"
     File /r "${BUNDLE}\*"
     SetOutPath "$INSTDIR" ; out of the bundle folders, so they can be renamed
+
+    ; The installed bundle aside; a program may hold it, and then nothing has changed.
+    ${If} ${FileExists} "${BUNDLE_DIR}\*.*"
+        CreateDirectory "${PREVIOUS}"
+        ClearErrors
+        Rename "${BUNDLE_DIR}" "${PREVIOUS}\${PRODUCT}.vst3"
+        ${If} ${Errors}
+            RMDir /r "${STAGING}"
+            DetailPrint "${PRODUCT} could not be moved aside: a program may hold it"
+            MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} could not be replaced (a program may be using it) and was left as it was. Close the programs using it and run the installer again." /SD IDOK
+            SetErrorLevel ${EXIT_IN_USE}
+            Quit
+        ${EndIf}
+    ${EndIf}
+
+    ; The new bundle into the VST3 folder (made if this is the first plug-in) in one rename.
+    CreateDirectory "$COMMONFILES64\VST3"
     ClearErrors
-    IfFileExists "${BUNDLE_DIR}\*.*" 0 +2
-    Rename "${BUNDLE_DIR}" "${BUNDLE_DIR}.old"
-    IfErrors inUse
-    Rename "${BUNDLE_DIR}.new" "${BUNDLE_DIR}"
-    IfErrors 0 replaced
-    Rename "${BUNDLE_DIR}.old" "${BUNDLE_DIR}"
-  inUse:
-    RMDir /r "${BUNDLE_DIR}.new"
-    DetailPrint "${PRODUCT} could not be replaced: a program holds it"
-    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} is in use and was left as it was. Close the programs using it and run the installer again." /SD IDOK
-    SetErrorLevel ${EXIT_IN_USE}
-    Quit
-  replaced:
-    RMDir /r "${BUNDLE_DIR}.old"
+    Rename "${STAGING}\${PRODUCT}.vst3" "${BUNDLE_DIR}"
+    ${If} ${Errors}
+        ${If} ${FileExists} "${PREVIOUS}\${PRODUCT}.vst3\*.*"
+            ClearErrors
+            Rename "${PREVIOUS}\${PRODUCT}.vst3" "${BUNDLE_DIR}"
+            ${If} ${Errors}
+                DetailPrint "Neither the new nor the previous ${PRODUCT} could be put into ${BUNDLE_DIR}"
+                MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} ${VERSION} could not be put into the VST3 folder, nor the previous version back: the VST3 folder has no ${PRODUCT} now. The previous version is in ${PREVIOUS}, the new one in ${STAGING}; run the installer again, or move one of them into $COMMONFILES64\VST3." /SD IDOK
+                SetErrorLevel ${EXIT_ABORTED}
+                Quit
+            ${EndIf}
+            RMDir /r "${STAGING}"
+            RMDir "${PREVIOUS}"
+            MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} ${VERSION} could not be put into the VST3 folder; the installed version is back as it was." /SD IDOK
+        ${Else}
+            RMDir /r "${STAGING}"
+            MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} ${VERSION} could not be put into the VST3 folder; nothing was installed." /SD IDOK
+        ${EndIf}
+        SetErrorLevel ${EXIT_ABORTED}
+        Quit
+    ${EndIf}
+    RMDir /r "${PREVIOUS}"
+    RMDir "${STAGING}"
 
     File "/oname=LICENSE.txt" "${LICENSE}"
     File "/oname=COPYRIGHT.txt" "${COPYRIGHT}"
@@ -183,7 +222,29 @@ SectionEnd
 
 Section "Uninstall"
     Call un.WaitUntilNotInUse
-    RMDir /r "${BUNDLE_DIR}"
+
+    ; The bundle aside first: the move fails while a program holds it, and then nothing has changed.
+    RMDir /r "${REMOVING}"
+    ${If} ${FileExists} "${BUNDLE_DIR}\*.*"
+        CreateDirectory "${REMOVING}"
+        ClearErrors
+        Rename "${BUNDLE_DIR}" "${REMOVING}\${PRODUCT}.vst3"
+        ${If} ${Errors}
+            DetailPrint "${PRODUCT} could not be moved aside: a program may hold it"
+            MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} could not be removed (a program may be using it) and was left as it was. Close the programs using it and uninstall again." /SD IDOK
+            SetErrorLevel ${EXIT_IN_USE}
+            Quit
+        ${EndIf}
+    ${EndIf}
+    RMDir /r "${REMOVING}"
+    ; Anything that could not be deleted keeps the uninstaller and its entry, to be removed later.
+    ${If} ${FileExists} "${REMOVING}\*.*"
+        DetailPrint "Left in ${REMOVING}: files that could not be deleted"
+        MessageBox MB_OK|MB_ICONSTOP "Some files of ${PRODUCT} could not be deleted; they are in ${REMOVING}. ${PRODUCT} is no longer in the VST3 folder; uninstall again to remove the rest." /SD IDOK
+        SetErrorLevel ${EXIT_ABORTED}
+        Quit
+    ${EndIf}
+
     Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\COPYRIGHT.txt"
     Delete "$INSTDIR\${UNINSTALLER}"
