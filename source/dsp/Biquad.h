@@ -25,11 +25,13 @@ inline void designLowPass (T sn, T cs, T damping, T& b0, T& b1, T& b2, T& a1, T&
     a2 = (one - alpha) / a0;
 }
 
-/** v < limit ? v : limit: a NaN gives the limit. */
-inline float atMost (float v, float limit) noexcept { return v < limit ? v : limit; }
+/** v < limit ? v : limit: a NaN gives the limit. (simd::Float4 has its own, lane by lane.) */
+template <typename T>
+inline T atMost (T v, T limit) noexcept { return v < limit ? v : limit; }
 
 /** v > limit ? v : limit: a NaN gives the limit. */
-inline float atLeast (float v, float limit) noexcept { return v > limit ? v : limit; }
+template <typename T>
+inline T atLeast (T v, T limit) noexcept { return v > limit ? v : limit; }
 
 /** The feed-forward half of one direct-form-I step: depends on inputs only. */
 template <typename T>
@@ -88,14 +90,20 @@ struct Biquad
         resonance (the kernel tests sweep it). Up to 192 kHz the whole cutoff range lies above it. */
     static constexpr float minCutoffRatio = 7.5e-5f;
 
-    /** The angular frequency of a cutoff, held below Nyquist and above the smallest stable share of
-        the rate. */
+    /** A cutoff held below Nyquist and above the smallest stable share of the rate. */
     template <typename T>
-    static T omegaFor (T cutoff, T rate) noexcept
+    static T heldCutoff (T cutoff, T rate) noexcept
     {
         const T highest = T (maxCutoffRatio) * rate;
         const T lowest = T (minCutoffRatio) * rate;
-        return atLeast (atMost (cutoff, highest), lowest) * T (twoPi) / rate;
+        return atLeast (atMost (cutoff, highest), lowest);
+    }
+
+    /** The angular frequency of a cutoff, held as heldCutoff holds it. */
+    template <typename T>
+    static T omegaFor (T cutoff, T rate) noexcept
+    {
+        return heldCutoff (cutoff, rate) * T (twoPi) / rate;
     }
 
     void updateCoefficients (float cutoff, float newResonance) noexcept

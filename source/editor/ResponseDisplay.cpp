@@ -17,29 +17,23 @@ constexpr double fallbackSampleRate = 48000.0;
 
 const juce::Colour majorGrid { 0xff222222 }, minorGrid { 0xff1a1a1a };
 
-/** The same cookbook low-pass the audio path runs, in double precision for drawing. Computed once per
-    paint; only the frequency changes along the curve. */
+/** The low-pass the audio path runs, its design and its limits (sorvel::Biquad), evaluated in double
+    precision for drawing. Computed once per paint; only the frequency changes along the curve. */
 struct LowPassResponse
 {
-    LowPassResponse (double cutoff, double q, double sampleRate) : rate (sampleRate)
+    LowPassResponse (double cutoff, double damping, double sampleRate) : rate (sampleRate)
     {
-        // The filter's own limits: below Nyquist, and above the smallest share of the rate it can
-        // design in single precision.
-        const double fc = std::max (std::min (cutoff, 0.49 * sampleRate), (double) sorvel::Biquad::minCutoffRatio * sampleRate);
-        const double w0 = juce::MathConstants<double>::twoPi * fc / sampleRate;
-        const double alpha = std::sin (w0) / (2.0 * q);
-        const double cs = std::cos (w0);
-        const double a0 = 1.0 + alpha;
-        b0 = (1.0 - cs) / 2.0 / a0;
-        b2 = b0;
-        b1 = (1.0 - cs) / a0;
-        a1 = -2.0 * cs / a0;
-        a2 = (1.0 - alpha) / a0;
+        // Held where the audio path holds it, as it computes the limits (in its single precision);
+        // from there on its design, in double precision.
+        const double held = sorvel::Biquad::heldCutoff ((float) cutoff, (float) sampleRate);
+        const double w0 = held * (double) sorvel::Biquad::twoPi / sampleRate;
+        sorvel::designLowPass (std::sin (w0), std::cos (w0), damping, b0, b1, b2, a1, a2);
     }
 
     double magnitude (double hz) const
     {
-        const double w = juce::MathConstants<double>::twoPi * hz / rate;
+        // The frequency mapped as the cutoff is (the same 2 pi), so the curve passes through Q there.
+        const double w = hz * (double) sorvel::Biquad::twoPi / rate;
         const std::complex<double> z1 = std::polar (1.0, -w), z2 = std::polar (1.0, -2.0 * w);
         return std::abs ((b0 + b1 * z1 + b2 * z2) / (1.0 + a1 * z1 + a2 * z2));
     }
@@ -53,10 +47,8 @@ struct LowPassResponse
         return ResponseDisplay::floorDb;
     }
 
-    double rate, b0, b1, b2, a1, a2;
+    double rate, b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
 };
-
-double qFor (double resonance) { return (double) (0.5f / (float) resonance); }
 } // namespace
 
 //==============================================================================
@@ -109,12 +101,12 @@ double ResponseDisplay::yToDecibels (float y) const
 
 double ResponseDisplay::magnitudeAt (double hz, double cutoff, double q, double sampleRate)
 {
-    return LowPassResponse (cutoff, q, sampleRate).magnitude (hz);
+    return LowPassResponse (cutoff, 0.5 / q, sampleRate).magnitude (hz);
 }
 
 double ResponseDisplay::plottedLevelAt (double hz) const
 {
-    return LowPassResponse (displayedCutoff, qFor (displayedResonance), currentSampleRate()).plottedLevel (hz);
+    return LowPassResponse (displayedCutoff, displayedResonance, currentSampleRate()).plottedLevel (hz);
 }
 
 double ResponseDisplay::currentSampleRate() const
@@ -380,7 +372,7 @@ juce::Path ResponseDisplay::curvePath (double sampleRate) const
     if (columns <= 0)
         return curve; // too narrow to have a single column
 
-    const LowPassResponse response (displayedCutoff, qFor (displayedResonance), sampleRate);
+    const LowPassResponse response (displayedCutoff, displayedResonance, sampleRate);
     for (int i = 0; i <= columns; ++i)
     {
         const float x = plot.getX() + (float) i * plot.getWidth() / (float) columns;
