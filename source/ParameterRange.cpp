@@ -1,6 +1,6 @@
 #include "ParameterRange.h"
 
-#include "dsp/ExactCompare.h"
+#include "util/ExactCompare.h"
 
 #include <cmath>
 

@@ -38,7 +38,7 @@ LowPassFilterGUI::Content::Content (LowPassAudioProcessor& p)
       resonanceReadout (resonanceKnob),
       mixReadout (mixFader),
       outputReadout (outputFader),
-      responseDisplay (p, cutoffKnob, resonanceKnob)
+      responseDisplay ([&p] { return p.getSampleRate(); }, cutoffKnob, resonanceKnob)
 {
     resonanceKnob.setInverted (true);
 
@@ -173,3 +173,6 @@ void LowPassFilterGUI::resized()
     content.setBounds (0, 0, designWidth, designHeight);
     processorRef.editorWidth = getWidth();
 }
+
+// The processor's editor, defined with the editor so that the processor needs none of its headers.
+juce::AudioProcessorEditor* LowPassAudioProcessor::createEditor() { return new LowPassFilterGUI (*this); }

@@ -1,9 +1,9 @@
 #include "PluginProcessor.h"
 
 #include "ParameterRange.h"
+#include "ParameterText.h"
 #include "Parameters.h"
-#include "PluginEditor.h"
-#include "dsp/ExactCompare.h"
+#include "util/ExactCompare.h"
 #include "state/RestorePolicy.h"
 #include "state/StateReader.h"
 
@@ -11,76 +11,7 @@
 
 namespace
 {
-//==============================================================================
-// Value texts. Hosts and the editor's readouts show these; typed text comes back through the parse
-// functions, and JUCE clamps the result into the parameter's range.
-
-float parseNumber (const juce::String& text)
-{
-    return (float) text.retainCharacters ("0123456789.-").getDoubleValue();
-}
-
-juce::String frequencyToText (float value, int)
-{
-    if (value < 999.5f)
-        return juce::String (juce::roundToInt (value)) + " Hz";
-
-    const float kilohertz = value / 1000.0f;
-    return juce::String ((double) kilohertz, kilohertz < 9.995f ? 2 : 1) + " kHz";
-}
-
-float textToFrequency (const juce::String& text)
-{
-    const float number = parseNumber (text);
-    return text.containsIgnoreCase ("k") ? number * 1000.0f : number;
-}
-
-// The parameter stores a damping value d; people think in Q = 0.5 / d.
-juce::String resonanceToText (float value, int)
-{
-    return juce::String ((double) (0.5f / value), 2);
-}
-
-float textToResonance (const juce::String& text)
-{
-    const float q = parseNumber (text);
-    return 0.5f / (q >= 0.01f ? q : 0.01f); // also turns NaN into the 0.01 floor
-}
-
-juce::String percentToText (float value, int)
-{
-    return juce::String (juce::roundToInt (value * 100.0f)) + "%";
-}
-
-float textToPercent (const juce::String& text)
-{
-    return parseNumber (text) / 100.0f;
-}
-
-// The output parameter is a linear gain shown in decibels.
-juce::String gainToText (float value, int)
-{
-    if (value < 0.001f)
-        return "-inf dB";
-
-    return juce::String ((double) juce::Decibels::gainToDecibels (value), 1) + " dB";
-}
-
-float textToGain (const juce::String& text)
-{
-    if (text.containsIgnoreCase ("inf"))
-        return 0.0f;
-
-    return juce::Decibels::decibelsToGain (parseNumber (text));
-}
-
-struct ValueText
-{
-    juce::String (*toText) (float, int);
-    float (*fromText) (const juce::String&);
-};
-
-std::unique_ptr<juce::AudioParameterFloat> makeParameter (const sorvel::ParameterSpec& spec, ValueText text)
+std::unique_ptr<juce::AudioParameterFloat> makeParameter (const sorvel::ParameterSpec& spec, sorvel::ValueText text)
 {
     return std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID { spec.id, sorvel::parameters::versionHint },
@@ -120,10 +51,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout LowPassAudioProcessor::creat
 {
     using namespace sorvel;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (makeParameter (parameters::cutoff, { frequencyToText, textToFrequency }),
-                makeParameter (parameters::resonance, { resonanceToText, textToResonance }),
-                makeParameter (parameters::mix, { percentToText, textToPercent }),
-                makeParameter (parameters::output, { gainToText, textToGain }));
+    layout.add (makeParameter (parameters::cutoff, valueTexts::frequency),
+                makeParameter (parameters::resonance, valueTexts::resonance),
+                makeParameter (parameters::mix, valueTexts::percent),
+                makeParameter (parameters::output, valueTexts::gain));
     return layout;
 }
 
@@ -135,7 +66,6 @@ bool LowPassAudioProcessor::acceptsMidi() const { return false; }
 bool LowPassAudioProcessor::producesMidi() const { return false; }
 bool LowPassAudioProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* LowPassAudioProcessor::createEditor() { return new LowPassFilterGUI (*this); }
 bool LowPassAudioProcessor::hasEditor() const { return true; }
 
 int LowPassAudioProcessor::getNumPrograms() { return 1; }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ExactCompare.h"
+#include "../util/ExactCompare.h"
 
 #include <cmath>
 #include <limits>

@@ -1,11 +1,12 @@
 #include "ResponseDisplay.h"
 
 #include "compat/JuceCompatGui.h"
-#include "PluginProcessor.h"
 #include "SliderGestures.h"
 #include "Theme.h"
 #include "dsp/Biquad.h"
-#include "dsp/ExactCompare.h"
+#include "util/ExactCompare.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <complex>
 
@@ -52,8 +53,8 @@ struct LowPassResponse
 } // namespace
 
 //==============================================================================
-ResponseDisplay::ResponseDisplay (LowPassAudioProcessor& p, juce::Slider& cutoff, juce::Slider& resonance)
-    : processor (p),
+ResponseDisplay::ResponseDisplay (std::function<double()> rate, juce::Slider& cutoff, juce::Slider& resonance)
+    : filterSampleRate (std::move (rate)),
       cutoffSlider (cutoff),
       resonanceSlider (resonance),
       displayedCutoff (cutoff.getValue()),
@@ -111,7 +112,7 @@ double ResponseDisplay::plottedLevelAt (double hz) const
 
 double ResponseDisplay::currentSampleRate() const
 {
-    const double rate = processor.getSampleRate();
+    const double rate = filterSampleRate();
     return rate > 0.0 ? rate : fallbackSampleRate;
 }
 

@@ -4,9 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <optional>
-
-class LowPassAudioProcessor;
 
 /** The filter's magnitude response on a log-frequency axis, with one node standing for cutoff (x) and
     resonance (its height: the response at the cutoff equals Q). Dragging the node moves both
@@ -15,7 +14,8 @@ class LowPassAudioProcessor;
 class ResponseDisplay : public juce::Component
 {
 public:
-    ResponseDisplay (LowPassAudioProcessor& processor, juce::Slider& cutoffSlider, juce::Slider& resonanceSlider);
+    /** sampleRate gives the rate the filter runs at (0 before a host has prepared it). */
+    ResponseDisplay (std::function<double()> sampleRate, juce::Slider& cutoffSlider, juce::Slider& resonanceSlider);
     ~ResponseDisplay() override;
 
     void resetToDefaults();
@@ -68,7 +68,7 @@ private:
     juce::Path curvePath (double sampleRate) const;
     void drawReadout (juce::Graphics&) const;
 
-    LowPassAudioProcessor& processor;
+    std::function<double()> filterSampleRate;
     juce::Slider& cutoffSlider;
     juce::Slider& resonanceSlider;
     juce::SharedResourcePointer<BrandFonts> fonts;

@@ -5,7 +5,7 @@
 
 #include "PluginEditor.h"
 #include "dsp/Biquad.h"
-#include "dsp/ExactCompare.h"
+#include "util/ExactCompare.h"
 #include "editor/Theme.h"
 
 #include <gtest/gtest.h>

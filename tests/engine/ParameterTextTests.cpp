@@ -1,7 +1,7 @@
 // Value texts as hosts show them and typed text as hosts pass it back, through the parameters' own API.
 
 #include "ProcessorHarness.h"
-#include "dsp/ExactCompare.h"
+#include "util/ExactCompare.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 using namespace sorvel::test;
 
 namespace
@@ -77,44 +79,33 @@ TEST (ProcessorContract, AcceptsOnlyMatchingMonoOrStereoLayouts)
             << c.in.getDescription() << " -> " << c.out.getDescription();
 }
 
-TEST (ProcessorContract, RegistersTheFourParametersInHostOrder)
+// The parameters as hosts see them, in the order hosts list them: one row a parameter.
+TEST (ProcessorContract, PublishesTheFourParametersInHostOrder)
 {
-    LowPassAudioProcessor p;
-    const auto& params = p.getParameters();
-    ASSERT_EQ (params.size(), 4);
-
-    const char* expectedIds[] = { "cutoff", "resonance", "wetDry", "output" };
-    const char* expectedNames[] = { "Cutoff", "Resonance", "Mix", "Output" };
-    for (int i = 0; i < 4; ++i)
-    {
-        auto* param = dynamic_cast<juce::AudioParameterFloat*> (params[i]);
-        ASSERT_NE (param, nullptr);
-        EXPECT_EQ (param->getParameterID(), expectedIds[i]);
-        EXPECT_EQ (param->getVersionHint(), 1);
-        EXPECT_EQ (param->getName (100), expectedNames[i]);
-        EXPECT_EQ (param->getLabel(), "");
-        EXPECT_TRUE (param->isAutomatable());
-        EXPECT_FALSE (param->isMetaParameter());
-        EXPECT_FALSE (param->isOrientationInverted());
-        EXPECT_EQ (param->getCategory(), juce::AudioProcessorParameter::genericParameter);
-    }
-}
-
-TEST (ProcessorContract, ParameterRangesAndDefaults)
-{
-    struct Case { const char* id; float start, end, interval, skew, defaultValue; };
+    struct Case { const char* id; const char* name; float start, end, interval, skew, defaultValue; };
     const Case cases[] = {
-        { "cutoff", 20.0f, 20000.0f, 1.0f, 0.3f, 1000.0f },
-        { "resonance", 0.1f, 0.99f, 0.01f, 1.0f, 0.5f },
-        { "wetDry", 0.0f, 1.0f, 0.01f, 1.0f, 1.0f },
-        { "output", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+        { "cutoff", "Cutoff", 20.0f, 20000.0f, 1.0f, 0.3f, 1000.0f },
+        { "resonance", "Resonance", 0.1f, 0.99f, 0.01f, 1.0f, 0.5f },
+        { "wetDry", "Mix", 0.0f, 1.0f, 0.01f, 1.0f, 1.0f },
+        { "output", "Output", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
     };
 
     LowPassAudioProcessor p;
-    for (const auto& c : cases)
+    const auto& params = p.getParameters();
+    ASSERT_EQ (params.size(), (int) std::size (cases));
+    for (int i = 0; i < params.size(); ++i)
     {
-        auto* param = dynamic_cast<juce::AudioParameterFloat*> (p.parameterState.getParameter (c.id));
+        const auto& c = cases[i];
+        auto* param = dynamic_cast<juce::AudioParameterFloat*> (params[i]);
         ASSERT_NE (param, nullptr) << c.id;
+        EXPECT_EQ (param->getParameterID(), c.id);
+        EXPECT_EQ (param->getVersionHint(), 1) << c.id;
+        EXPECT_EQ (param->getName (100), c.name) << c.id;
+        EXPECT_EQ (param->getLabel(), "") << c.id;
+        EXPECT_TRUE (param->isAutomatable()) << c.id;
+        EXPECT_FALSE (param->isMetaParameter()) << c.id;
+        EXPECT_FALSE (param->isOrientationInverted()) << c.id;
+        EXPECT_EQ (param->getCategory(), juce::AudioProcessorParameter::genericParameter) << c.id;
         EXPECT_EQ (param->range.start, c.start) << c.id;
         EXPECT_EQ (param->range.end, c.end) << c.id;
         EXPECT_EQ (param->range.interval, c.interval) << c.id;

@@ -29,13 +29,14 @@ struct Snapshot
 
 Snapshot snapshot (LowPassAudioProcessor& p) { return { rawParameters (p), p.editorWidth.load() }; }
 
-void expectSame (const Snapshot& a, const Snapshot& b)
+/** Every parameter and the editor width alike; a failure names the case. */
+void expectSame (const Snapshot& a, const Snapshot& b, const juce::String& what)
 {
-    EXPECT_EQ (a.values.cutoff, b.values.cutoff);
-    EXPECT_EQ (a.values.resonance, b.values.resonance);
-    EXPECT_EQ (a.values.mix, b.values.mix);
-    EXPECT_EQ (a.values.output, b.values.output);
-    EXPECT_EQ (a.editorWidth, b.editorWidth);
+    EXPECT_EQ (a.values.cutoff, b.values.cutoff) << "cutoff, " << what;
+    EXPECT_EQ (a.values.resonance, b.values.resonance) << "resonance, " << what;
+    EXPECT_EQ (a.values.mix, b.values.mix) << "mix, " << what;
+    EXPECT_EQ (a.values.output, b.values.output) << "output, " << what;
+    EXPECT_EQ (a.editorWidth, b.editorWidth) << "editor width, " << what;
 }
 
 juce::String paramElements (const char* cutoff, const char* resonance, const char* mix, const char* output)
@@ -90,7 +91,7 @@ TEST (State, RoundTripRestoresEveryParameterAndTheEditorWidth)
 
     LowPassAudioProcessor restored;
     load (restored, blob);
-    expectSame (snapshot (restored), snapshot (*original));
+    expectSame (snapshot (restored), snapshot (*original), "restored from the original's save");
     EXPECT_EQ (save (restored), blob) << "a restored instance saves exactly what it was given";
 }
 
@@ -178,19 +179,17 @@ TEST (State, ValuesOutsideTheRangesAreClampedAndSavedAsClamped)
     EXPECT_EQ (xml->getChildByAttribute ("id", "wetDry")->getDoubleAttribute ("value"), 1.0);
 }
 
-TEST (State, NonFiniteValuesLeaveTheParameterUsable)
+// A value that is not a finite number changes nothing: each parameter keeps what it held, and the
+// audio stays clean.
+TEST (State, NonFiniteValuesChangeNothing)
 {
     for (const char* bad : { "nan", "NaN", "inf", "-inf", "1e400", "-1e400" })
     {
         auto p = customised();
         p->prepareToPlay (48000.0, 256);
+        const auto before = snapshot (*p);
         load (*p, stateBlob ("<Parameters>" + paramElements (bad, bad, bad, bad) + "</Parameters>"));
-
-        const auto values = rawParameters (*p);
-        for (float v : { values.cutoff, values.resonance, values.mix, values.output })
-            EXPECT_TRUE (std::isfinite (v)) << bad;
-        EXPECT_GE (values.cutoff, 20.0f) << bad;
-        EXPECT_LE (values.cutoff, 20000.0f) << bad;
+        expectSame (snapshot (*p), before, bad);
 
         const auto out = process (*p, { noise (4800, 1), noise (4800, 2) }, 256);
         EXPECT_TRUE (allFinite (out[0]) && allFinite (out[1])) << bad;
@@ -263,7 +262,7 @@ TEST (State, UnreadableBlobsChangeNothing)
         const auto before = snapshot (*p);
         const auto bytesBefore = save (*p);
         load (*p, c.blob);
-        expectSame (snapshot (*p), before);
+        expectSame (snapshot (*p), before, c.name);
         EXPECT_EQ (save (*p), bytesBefore) << c.name;
     }
 }
@@ -283,7 +282,7 @@ TEST (State, NullDataIsIgnored)
     const auto before = snapshot (*p);
     p->setStateInformation (nullptr, 0);
     p->setStateInformation (nullptr, 100);
-    expectSame (snapshot (*p), before);
+    expectSame (snapshot (*p), before, "null data");
 }
 
 TEST (State, EnormousButWellFormedStateLoadsItsParameters)
@@ -304,6 +303,7 @@ TEST (State, DuplicateValueAttributesSaveWhatTheParameterHolds)
     auto p = customised();
     load (*p, stateBlob (R"(<Parameters><PARAM id="cutoff" value="300.0" value="0.0"/></Parameters>)"));
     const float cutoff = rawParameters (*p).cutoff;
+    EXPECT_EQ (cutoff, 300.0f) << "the first of repeated attributes counts, as JUCE reads it";
     const auto xml = juce::parseXML (xmlTextOf (save (*p)));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ ((float) xml->getChildByAttribute ("id", "cutoff")->getDoubleAttribute ("value"), cutoff) << xmlTextOf (save (*p));

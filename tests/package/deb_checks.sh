@@ -78,10 +78,16 @@ harness=$(find "$build/tests/host" -type f -name sorvel_host_tests -perm -u+x | 
 harness_run=(env "SORVEL_VST3_BUNDLE=/usr/$vst3_dir/$product.vst3" "SORVEL_LV2_BUNDLE=/usr/$lv2_dir/$product.lv2" "$harness"
              --gtest_filter='*PublishesItsIdentity*:*ExposesTheFourParameters*:*ProcessesExactlyLikeTheReferenceModel*:*OutputStaysFinite*')
 [ -n "${DISPLAY:-}" ] || harness_run=(xvfb-run -a -s "-screen 0 1280x1024x24" "${harness_run[@]}")
-"${harness_run[@]}" >"$build/installed-harness.log" 2>&1 || true
+harness_code=0
+"${harness_run[@]}" >"$build/installed-harness.log" 2>&1 || harness_code=$?
 grep -E '^\[  (PASSED|FAILED) ' "$build/installed-harness.log" || tail -20 "$build/installed-harness.log"
-check "the host harness loads the installed VST3 and LV2 and processes exactly like the reference" \
-    bash -c "grep -q '^\[  PASSED  \] 8 tests' '$build/installed-harness.log' && ! grep -q '^\[  FAILED' '$build/installed-harness.log'"
+check "the host harness on the installed bundles exits 0" test "$harness_code" = 0
+for case in PublishesItsIdentity ExposesTheFourParameters ProcessesExactlyLikeTheReferenceModel OutputStaysFinite; do
+    for format in VST3 LV2; do
+        check "... $case passes through the installed $format" \
+            grep -qE "^\[       OK \] Formats/Hosted\.${case}[A-Za-z]*/${format} " "$build/installed-harness.log"
+    done
+done
 
 echo "== sorvel-render and the manual pages"
 check "sorvel-render --help runs" bash -c "sorvel-render --help | grep -q '^Usage: sorvel-render'"

@@ -46,11 +46,12 @@ namespace
 {
 int passed = 0, failed = 0;
 
-void check (bool ok, const std::string& what)
+bool check (bool ok, const std::string& what)
 {
     std::printf ("%s %s\n", ok ? "PASS" : "FAIL", what.c_str());
     std::fflush (stdout);
     (ok ? passed : failed)++;
+    return ok;
 }
 
 std::string narrow (const Vst::TChar* s)
@@ -358,6 +359,333 @@ std::vector<char> ownState (const std::vector<char>& stream)
     const auto own = (int64) stream.size() - (int64) magic.size() - 16 - privateSize;
     return own > 0 ? std::vector<char> (stream.begin(), stream.begin() + own) : std::vector<char>();
 }
+
+/** One host's session with the module: what each stage sets up, the later stages use. */
+struct Session
+{
+    using InitFn = bool (PLUGIN_API*)();
+
+    std::string modulePath, referenceFolder;
+    HMODULE module = nullptr;
+    InitFn initDll = nullptr, exitDll = nullptr;
+    GetFactoryProc getFactory = nullptr;
+    IPluginFactory* factory = nullptr;
+    HostApplication host;
+    ComponentHandler handler;
+    Vst::IComponent* component = nullptr;
+    Vst::IEditController* controller = nullptr;
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+    Vst::IAudioProcessor* processor = nullptr;
+    std::map<std::string, Vst::ParamID> ids;
+    MemoryStream saved;
+
+    /** The module loads and exports the three entry points. */
+    bool loadModule()
+    {
+        module = LoadLibraryA (modulePath.c_str());
+        check (module != nullptr, "the module loads");
+        if (module == nullptr)
+            return false;
+        initDll = (InitFn) (void*) GetProcAddress (module, "InitDll");
+        exitDll = (InitFn) (void*) GetProcAddress (module, "ExitDll");
+        getFactory = (GetFactoryProc) (void*) GetProcAddress (module, "GetPluginFactory");
+        check (initDll != nullptr && exitDll != nullptr && getFactory != nullptr, "exports GetPluginFactory, InitDll and ExitDll");
+        if (initDll == nullptr || exitDll == nullptr || getFactory == nullptr)
+            return false;
+        return check (initDll(), "InitDll succeeds");
+    }
+
+    /** The factory and every class it publishes, as the build's JUCE publishes them. */
+    bool readFactory()
+    {
+        factory = getFactory();
+        if (! check (factory != nullptr, "GetPluginFactory returns a factory"))
+            return false;
+        PFactoryInfo factoryInfo {};
+        factory->getFactoryInfo (&factoryInfo);
+        check (std::string (factoryInfo.vendor) == identity::vendor, std::string ("factory vendor \"quillane\" (") + factoryInfo.vendor + ")");
+        check (factoryInfo.flags == identity::unicodeFactoryFlags, "factory flags 16 (Unicode): " + std::to_string (factoryInfo.flags));
+        check (std::string (factoryInfo.url).find ("quillane") != std::string::npos && std::string (factoryInfo.email).find ('@') != std::string::npos,
+               std::string ("factory web address and e-mail: ") + factoryInfo.url + ", " + factoryInfo.email);
+        const auto classes = identity::classesPublishedBy (SORVEL_JUCE_VERSION_HEX);
+        check (factory->countClasses() == (int32) classes.size(),
+               std::to_string (classes.size()) + " classes: " + std::to_string (factory->countClasses()));
+
+        auto* factory2 = queryFrom<IPluginFactory2> (factory);
+        check (factory2 != nullptr, "the factory is an IPluginFactory2");
+        for (int32 i = 0; factory2 != nullptr && i < (int32) classes.size(); ++i)
+        {
+            const auto& want = *classes[(size_t) i];
+            PClassInfo2 info {};
+            factory2->getClassInfo2 (i, &info);
+            const std::string label = std::string ("class ") + std::to_string (i) + " (" + info.category + "): ";
+            check (std::string (info.category) == want.category, label + "category " + want.category);
+            check (FUID::fromTUID (info.cid) == fuidOf (want), label + "class ID " + toString (info.cid));
+            check (std::string (info.name) == identity::name && std::string (info.vendor) == identity::vendor
+                       && std::string (info.version) == SORVEL_VERSION,
+                   label + "name, vendor and version: " + info.name + ", " + info.vendor + ", " + info.version);
+            check (std::string (info.subCategories) == want.subCategories, label + "sub-categories " + info.subCategories);
+            check (info.cardinality == identity::manyInstances && info.classFlags == 0, label + "cardinality many instances, flags 0");
+            check (std::string (info.sdkVersion) == SORVEL_VST3_SDK_VERSION,
+                   label + "SDK version " + info.sdkVersion + ", the one of JUCE " SORVEL_JUCE_VERSION " (" SORVEL_VST3_SDK_VERSION ")");
+        }
+        if (factory2 != nullptr)
+            factory2->release();
+        return true;
+    }
+
+    /** The processor component and its controller, created, initialised and connected. */
+    bool connect()
+    {
+        factory->createInstance (fuidOf (identity::processorClass), Vst::IComponent::iid, (void**) &component);
+        check (component != nullptr, "the processor component is created");
+        if (component == nullptr)
+            return false;
+        check (component->initialize (&host) == kResultOk, "the component initialises");
+        TUID controllerClass {};
+        component->getControllerClassId (controllerClass);
+        check (FUID::fromTUID (controllerClass) == fuidOf (identity::controllerClass), "the component names the controller class");
+        factory->createInstance (controllerClass, Vst::IEditController::iid, (void**) &controller);
+        check (controller != nullptr && controller->initialize (&host) == kResultOk, "the controller is created and initialises");
+        if (controller == nullptr)
+            return false;
+        controller->setComponentHandler (&handler);
+        componentPoint = queryFrom<Vst::IConnectionPoint> (component);
+        controllerPoint = queryFrom<Vst::IConnectionPoint> (controller);
+        return check (componentPoint != nullptr && controllerPoint != nullptr && componentPoint->connect (controllerPoint) == kResultOk
+                          && controllerPoint->connect (componentPoint) == kResultOk,
+                      "component and controller connect");
+    }
+
+    /** Mono and stereo accepted, every other arrangement refused. */
+    bool arrangeBuses()
+    {
+        processor = queryFrom<Vst::IAudioProcessor> (component);
+        check (processor != nullptr, "the component is an IAudioProcessor");
+        if (processor == nullptr)
+            return false;
+        struct Layout { const char* name; Vst::SpeakerArrangement in, out; bool accepted; };
+        const Layout layouts[] = {
+            { "mono to stereo", Vst::SpeakerArr::kMono, Vst::SpeakerArr::kStereo, false },
+            { "stereo to mono", Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kMono, false },
+            { "5.1 to 5.1", Vst::SpeakerArr::k51, Vst::SpeakerArr::k51, false },
+            { "mono to mono", Vst::SpeakerArr::kMono, Vst::SpeakerArr::kMono, true },
+            { "stereo to stereo", Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo, true },
+        };
+        for (auto layout : layouts)
+        {
+            const bool accepted = processor->setBusArrangements (&layout.in, 1, &layout.out, 1) == kResultTrue;
+            check (accepted == layout.accepted, std::string (layout.name) + (layout.accepted ? " accepted" : " refused"));
+        }
+        return true;
+    }
+
+    /** The four parameters as a host lists and shows them, and typed text. */
+    bool readParameters()
+    {
+        const int32 count = controller->getParameterCount();
+        check (count >= 4, "at least four parameters: " + std::to_string (count));
+        for (int32 i = 0; i < 4 && i < count; ++i)
+        {
+            const auto& expected = expectedParameters[i];
+            Vst::ParameterInfo info {};
+            controller->getParameterInfo (i, info);
+            ids[expected.stringId] = info.id;
+            const std::string label = std::string ("parameter ") + std::to_string (i) + " " + narrow (info.title) + ": ";
+            check (narrow (info.title) == expected.title, label + "title " + expected.title);
+            check (info.id == juceParamId (expected.stringId), label + "ID " + std::to_string (info.id));
+            check ((info.flags & Vst::ParameterInfo::kCanAutomate) != 0 && info.stepCount == 0, label + "automatable and continuous");
+            check (std::abs (info.defaultNormalizedValue - expected.defaultValue) < 1.0e-5, label + "default " + std::to_string (info.defaultNormalizedValue));
+            Vst::String128 text {};
+            controller->getParamStringByValue (info.id, 0.0, text);
+            const auto atZero = narrow (text);
+            controller->getParamStringByValue (info.id, 1.0, text);
+            const auto atOne = narrow (text);
+            controller->getParamStringByValue (info.id, info.defaultNormalizedValue, text);
+            const auto atDefault = narrow (text);
+            check (atZero == expected.atZero && atOne == expected.atOne && atDefault == expected.atDefault,
+                   label + "shows " + atZero + " / " + atDefault + " / " + atOne);
+        }
+        {
+            Vst::TChar typed[] = { '2', '.', '5', 'k', 0 };
+            Vst::ParamValue value = -1.0;
+            controller->getParamValueByString (ids["cutoff"], typed, value);
+            Vst::String128 text {};
+            controller->getParamStringByValue (ids["cutoff"], value, text);
+            check (narrow (text) == "2.50 kHz", "typing 2.5k into the cutoff reads back " + narrow (text));
+        }
+        return true;
+    }
+
+    /** Audio at 48 kHz against what the Linux build makes of the same input and parameter changes. */
+    bool processAudio()
+    {
+        // 512-sample blocks, with the parameters sent through the parameter queue.
+        const auto input = readFloats (referenceFolder + "/input.f32");
+        const auto expected = readFloats (referenceFolder + "/expected.f32");
+        constexpr int blockSize = 512;
+        const int numFrames = (int) input.size() / 2;
+        check (numFrames > 0 && expected.size() == input.size(), "reference audio from the Linux build is there");
+        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, 48000.0 };
+        check (processor->setupProcessing (setup) == kResultOk, "setupProcessing at 48 kHz, 512 samples");
+        check (component->activateBus (Vst::kAudio, Vst::kInput, 0, true) == kResultOk
+                   && component->activateBus (Vst::kAudio, Vst::kOutput, 0, true) == kResultOk,
+               "the main input and output buses activate");
+        check (component->setActive (true) == kResultOk, "setActive");
+        processor->setProcessing (true);
+
+        std::vector<float> output (input.size());
+        float maxError = 0.0f;
+        int firstDifference = -1;
+        bool finite = true;
+        for (int start = 0; start + blockSize <= numFrames; start += blockSize)
+        {
+            std::vector<float> left (input.begin() + start, input.begin() + start + blockSize);
+            std::vector<float> right (input.begin() + numFrames + start, input.begin() + numFrames + start + blockSize);
+            float* inPointers[2] = { left.data(), right.data() };
+            std::vector<float> outLeft (blockSize), outRight (blockSize);
+            float* outPointers[2] = { outLeft.data(), outRight.data() };
+            Vst::AudioBusBuffers inBus {}, outBus {};
+            inBus.numChannels = outBus.numChannels = 2;
+            inBus.channelBuffers32 = inPointers;
+            outBus.channelBuffers32 = outPointers;
+
+            ParameterChanges changes;
+            const int block = start / blockSize;
+            if (block == 0)
+                changes.queues = { { ids["cutoff"], 0.5 }, { ids["resonance"], 0.25 }, { ids["wetDry"], 0.75 }, { ids["output"], 0.5 } };
+            else if (block == 20)
+                changes.queues = { { ids["cutoff"], 0.25 } };
+
+            Vst::ProcessData data {};
+            data.processMode = Vst::kRealtime;
+            data.symbolicSampleSize = Vst::kSample32;
+            data.numSamples = blockSize;
+            data.numInputs = data.numOutputs = 1;
+            data.inputs = &inBus;
+            data.outputs = &outBus;
+            data.inputParameterChanges = &changes;
+            processor->process (data);
+
+            for (int i = 0; i < blockSize; ++i)
+                for (int c = 0; c < 2; ++c)
+                {
+                    const float out = c == 0 ? outLeft[(size_t) i] : outRight[(size_t) i];
+                    const float want = expected[(size_t) (c * numFrames + start + i)];
+                    finite = finite && std::isfinite (out);
+                    maxError = std::max (maxError, std::abs (out - want));
+                    if (firstDifference < 0 && std::abs (out - want) > 1.0e-5f)
+                    {
+                        firstDifference = start + i;
+                        std::printf ("     first difference at frame %d, channel %d: %.9g, Linux %.9g\n", start + i, c, (double) out, (double) want);
+                    }
+                }
+        }
+        check (finite, "the output is finite");
+        char errorText[64];
+        std::snprintf (errorText, sizeof errorText, "%.3g", (double) maxError);
+        // The Windows C runtime's sinf and cosf may round differently from glibc's; everything else is the
+        // same arithmetic, so the outputs agree to float rounding (a parameter change that did not arrive
+        // would differ by far more: the cutoff halves after block 20).
+        check (maxError < 1.0e-5f, std::string ("the output matches the Linux build's within float rounding (largest difference ") + errorText + ")");
+        return true;
+    }
+
+    /** State bytes against the Linux build's, and a restore into a fresh component. */
+    bool saveAndRestore()
+    {
+        check (component->getState (&saved) == kResultOk, "getState");
+        const auto reference = readFile (referenceFolder + "/state.bin");
+        check (! reference.empty() && ownState (saved.data) == reference,
+               "the saved state holds the same bytes as the Linux build's (" + std::to_string (reference.size()) + " bytes)");
+
+        Vst::IComponent* second = nullptr;
+        factory->createInstance (fuidOf (identity::processorClass), Vst::IComponent::iid, (void**) &second);
+        if (second != nullptr)
+        {
+            second->initialize (&host);
+            MemoryStream restore (saved.data);
+            check (second->setState (&restore) == kResultOk, "setState on a fresh component");
+            MemoryStream again;
+            second->getState (&again);
+            check (again.data == saved.data, "the restored component saves the same bytes");
+            MemoryStream forController (saved.data);
+            // JUCE's controller takes the values from its connected component, then returns what the SDK's
+            // base class returns.
+            const auto result = controller->setComponentState (&forController);
+            check (result == kResultOk || result == kNotImplemented, "the controller takes the component state");
+            check (std::abs (controller->getParamNormalized (ids["wetDry"]) - 0.75) < 1.0e-6, "the controller shows the mix its connected component holds");
+            second->terminate();
+            second->release();
+        }
+        return true;
+    }
+
+    /** The editor attached to a host window. */
+    bool openEditor()
+    {
+        IPlugView* view = controller->createView (Vst::ViewType::kEditor);
+        check (view != nullptr, "the controller creates an editor view");
+        if (view != nullptr)
+        {
+            check (view->isPlatformTypeSupported (kPlatformTypeHWND) == kResultTrue, "the view supports HWND");
+            ViewRect size {};
+            view->getSize (&size);
+            check (size.getWidth() == 440 && size.getHeight() == 560,
+                   "the view is 440 x 560: " + std::to_string (size.getWidth()) + " x " + std::to_string (size.getHeight()));
+            WNDCLASSW windowClass {};
+            windowClass.lpfnWndProc = windowProc;
+            windowClass.hInstance = GetModuleHandleW (nullptr);
+            windowClass.lpszClassName = L"SorvelTestHost";
+            RegisterClassW (&windowClass);
+            HWND window = CreateWindowExW (0, L"SorvelTestHost", L"Sorvel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                           size.getWidth() + 20, size.getHeight() + 40, nullptr, nullptr, windowClass.hInstance, nullptr);
+            check (window != nullptr, "a host window is created");
+            check (view->attached (window, kPlatformTypeHWND) == kResultOk, "the view attaches to the window");
+            pumpMessages (1000);
+            check (view->removed() == kResultOk, "the view is removed");
+            view->release();
+            DestroyWindow (window);
+            pumpMessages (100);
+        }
+        return true;
+    }
+
+    /** Everything the stages created, released in reverse order; then ExitDll. */
+    void close()
+    {
+        if (processor != nullptr)
+        {
+            processor->setProcessing (false);
+            processor->release();
+        }
+        if (component != nullptr)
+            component->setActive (false);
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect (controllerPoint);
+            controllerPoint->disconnect (componentPoint);
+        }
+        for (auto* point : { componentPoint, controllerPoint })
+            if (point != nullptr)
+                point->release();
+        if (controller != nullptr)
+        {
+            controller->terminate();
+            controller->release();
+        }
+        if (component != nullptr)
+        {
+            component->terminate();
+            component->release();
+        }
+        if (factory != nullptr)
+            factory->release();
+        if (exitDll != nullptr)
+            check (exitDll(), "ExitDll succeeds");
+    }
+};
 } // namespace
 
 int main (int argc, char** argv)
@@ -367,270 +695,33 @@ int main (int argc, char** argv)
         std::printf ("usage: %s <Sorvel.vst3 module> <reference folder>\n", argv[0]);
         return 2;
     }
-    const std::string referenceFolder = argv[2];
+    Session session;
+    session.modulePath = argv[1];
+    session.referenceFolder = argv[2];
 
-    // Module and exports
-    HMODULE module = LoadLibraryA (argv[1]);
-    check (module != nullptr, "the module loads");
-    if (module == nullptr)
-        return 1;
-    using InitFn = bool (PLUGIN_API*)();
-    auto initDll = (InitFn) (void*) GetProcAddress (module, "InitDll");
-    auto exitDll = (InitFn) (void*) GetProcAddress (module, "ExitDll");
-    auto getFactory = (GetFactoryProc) (void*) GetProcAddress (module, "GetPluginFactory");
-    check (initDll != nullptr && exitDll != nullptr && getFactory != nullptr, "exports GetPluginFactory, InitDll and ExitDll");
-    if (initDll == nullptr || exitDll == nullptr || getFactory == nullptr)
-        return 1;
-    check (initDll(), "InitDll succeeds");
-
-    // Factory
-    IPluginFactory* factory = getFactory();
-    check (factory != nullptr, "GetPluginFactory returns a factory");
-    PFactoryInfo factoryInfo {};
-    factory->getFactoryInfo (&factoryInfo);
-    check (std::string (factoryInfo.vendor) == identity::vendor, std::string ("factory vendor \"quillane\" (") + factoryInfo.vendor + ")");
-    check (factoryInfo.flags == identity::unicodeFactoryFlags, "factory flags 16 (Unicode): " + std::to_string (factoryInfo.flags));
-    check (std::string (factoryInfo.url).find ("quillane") != std::string::npos && std::string (factoryInfo.email).find ('@') != std::string::npos,
-           std::string ("factory web address and e-mail: ") + factoryInfo.url + ", " + factoryInfo.email);
-    const auto classes = identity::classesPublishedBy (SORVEL_JUCE_VERSION_HEX);
-    check (factory->countClasses() == (int32) classes.size(),
-           std::to_string (classes.size()) + " classes: " + std::to_string (factory->countClasses()));
-
-    const FUID processorId = fuidOf (identity::processorClass);
-    const FUID controllerId = fuidOf (identity::controllerClass);
-    auto* factory2 = queryFrom<IPluginFactory2> (factory);
-    check (factory2 != nullptr, "the factory is an IPluginFactory2");
-    for (int32 i = 0; factory2 != nullptr && i < (int32) classes.size(); ++i)
-    {
-        const auto& want = *classes[(size_t) i];
-        PClassInfo2 info {};
-        factory2->getClassInfo2 (i, &info);
-        const std::string label = std::string ("class ") + std::to_string (i) + " (" + info.category + "): ";
-        check (std::string (info.category) == want.category, label + "category " + want.category);
-        check (FUID::fromTUID (info.cid) == fuidOf (want), label + "class ID " + toString (info.cid));
-        check (std::string (info.name) == identity::name && std::string (info.vendor) == identity::vendor
-                   && std::string (info.version) == SORVEL_VERSION,
-               label + "name, vendor and version: " + info.name + ", " + info.vendor + ", " + info.version);
-        check (std::string (info.subCategories) == want.subCategories, label + "sub-categories " + info.subCategories);
-        check (info.cardinality == identity::manyInstances && info.classFlags == 0, label + "cardinality many instances, flags 0");
-        check (std::string (info.sdkVersion) == SORVEL_VST3_SDK_VERSION,
-               label + "SDK version " + info.sdkVersion + ", the one of JUCE " SORVEL_JUCE_VERSION " (" SORVEL_VST3_SDK_VERSION ")");
-    }
-    if (factory2 != nullptr)
-        factory2->release();
-
-    // Component and controller, connected
-    HostApplication host;
-    Vst::IComponent* component = nullptr;
-    factory->createInstance (processorId, Vst::IComponent::iid, (void**) &component);
-    check (component != nullptr, "the processor component is created");
-    if (component == nullptr)
-        return 1;
-    check (component->initialize (&host) == kResultOk, "the component initialises");
-    TUID controllerClass {};
-    component->getControllerClassId (controllerClass);
-    check (FUID::fromTUID (controllerClass) == controllerId, "the component names the controller class");
-    Vst::IEditController* controller = nullptr;
-    factory->createInstance (controllerClass, Vst::IEditController::iid, (void**) &controller);
-    check (controller != nullptr && controller->initialize (&host) == kResultOk, "the controller is created and initialises");
-    if (controller == nullptr)
-        return 1;
-    ComponentHandler handler;
-    controller->setComponentHandler (&handler);
-    auto* componentPoint = queryFrom<Vst::IConnectionPoint> (component);
-    auto* controllerPoint = queryFrom<Vst::IConnectionPoint> (controller);
-    check (componentPoint != nullptr && controllerPoint != nullptr && componentPoint->connect (controllerPoint) == kResultOk
-               && controllerPoint->connect (componentPoint) == kResultOk,
-           "component and controller connect");
-
-    // Buses
-    auto* processor = queryFrom<Vst::IAudioProcessor> (component);
-    check (processor != nullptr, "the component is an IAudioProcessor");
-    if (processor == nullptr)
-        return 1;
-    struct Layout { const char* name; Vst::SpeakerArrangement in, out; bool accepted; };
-    const Layout layouts[] = {
-        { "mono to stereo", Vst::SpeakerArr::kMono, Vst::SpeakerArr::kStereo, false },
-        { "stereo to mono", Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kMono, false },
-        { "5.1 to 5.1", Vst::SpeakerArr::k51, Vst::SpeakerArr::k51, false },
-        { "mono to mono", Vst::SpeakerArr::kMono, Vst::SpeakerArr::kMono, true },
-        { "stereo to stereo", Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo, true },
+    // The checks a host makes, stage by stage, each printed PASS or FAIL; a stage that cannot give the
+    // later ones what they need ends the run.
+    struct Stage { const char* name; bool (Session::*run)(); };
+    const Stage stages[] = {
+        { "the module and its exports", &Session::loadModule },
+        { "the factory and its classes", &Session::readFactory },
+        { "the component and the controller", &Session::connect },
+        { "bus arrangements", &Session::arrangeBuses },
+        { "the parameters", &Session::readParameters },
+        { "audio", &Session::processAudio },
+        { "state", &Session::saveAndRestore },
+        { "the editor", &Session::openEditor },
     };
-    for (auto layout : layouts)
+    for (const auto& stage : stages)
     {
-        const bool accepted = processor->setBusArrangements (&layout.in, 1, &layout.out, 1) == kResultTrue;
-        check (accepted == layout.accepted, std::string (layout.name) + (layout.accepted ? " accepted" : " refused"));
+        std::printf ("== %s\n", stage.name);
+        if (! (session.*stage.run)())
+        {
+            check (false, std::string ("the later stages need ") + stage.name);
+            break;
+        }
     }
-
-    // Parameters, as the host sees them
-    std::map<std::string, Vst::ParamID> ids;
-    const int32 count = controller->getParameterCount();
-    check (count >= 4, "at least four parameters: " + std::to_string (count));
-    for (int32 i = 0; i < 4 && i < count; ++i)
-    {
-        const auto& expected = expectedParameters[i];
-        Vst::ParameterInfo info {};
-        controller->getParameterInfo (i, info);
-        ids[expected.stringId] = info.id;
-        const std::string label = std::string ("parameter ") + std::to_string (i) + " " + narrow (info.title) + ": ";
-        check (narrow (info.title) == expected.title, label + "title " + expected.title);
-        check (info.id == juceParamId (expected.stringId), label + "ID " + std::to_string (info.id));
-        check ((info.flags & Vst::ParameterInfo::kCanAutomate) != 0 && info.stepCount == 0, label + "automatable and continuous");
-        check (std::abs (info.defaultNormalizedValue - expected.defaultValue) < 1.0e-5, label + "default " + std::to_string (info.defaultNormalizedValue));
-        Vst::String128 text {};
-        controller->getParamStringByValue (info.id, 0.0, text);
-        const auto atZero = narrow (text);
-        controller->getParamStringByValue (info.id, 1.0, text);
-        const auto atOne = narrow (text);
-        controller->getParamStringByValue (info.id, info.defaultNormalizedValue, text);
-        const auto atDefault = narrow (text);
-        check (atZero == expected.atZero && atOne == expected.atOne && atDefault == expected.atDefault,
-               label + "shows " + atZero + " / " + atDefault + " / " + atOne);
-    }
-    {
-        Vst::TChar typed[] = { '2', '.', '5', 'k', 0 };
-        Vst::ParamValue value = -1.0;
-        controller->getParamValueByString (ids["cutoff"], typed, value);
-        Vst::String128 text {};
-        controller->getParamStringByValue (ids["cutoff"], value, text);
-        check (narrow (text) == "2.50 kHz", "typing 2.5k into the cutoff reads back " + narrow (text));
-    }
-
-    // Audio at 48 kHz in 512-sample blocks, with the parameters sent through the parameter queue.
-    const auto input = readFloats (referenceFolder + "/input.f32");
-    const auto expected = readFloats (referenceFolder + "/expected.f32");
-    constexpr int blockSize = 512;
-    const int numFrames = (int) input.size() / 2;
-    check (numFrames > 0 && expected.size() == input.size(), "reference audio from the Linux build is there");
-    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, 48000.0 };
-    check (processor->setupProcessing (setup) == kResultOk, "setupProcessing at 48 kHz, 512 samples");
-    check (component->activateBus (Vst::kAudio, Vst::kInput, 0, true) == kResultOk
-               && component->activateBus (Vst::kAudio, Vst::kOutput, 0, true) == kResultOk,
-           "the main input and output buses activate");
-    check (component->setActive (true) == kResultOk, "setActive");
-    processor->setProcessing (true);
-
-    std::vector<float> output (input.size());
-    float maxError = 0.0f;
-    int firstDifference = -1;
-    bool finite = true;
-    for (int start = 0; start + blockSize <= numFrames; start += blockSize)
-    {
-        std::vector<float> left (input.begin() + start, input.begin() + start + blockSize);
-        std::vector<float> right (input.begin() + numFrames + start, input.begin() + numFrames + start + blockSize);
-        float* inPointers[2] = { left.data(), right.data() };
-        std::vector<float> outLeft (blockSize), outRight (blockSize);
-        float* outPointers[2] = { outLeft.data(), outRight.data() };
-        Vst::AudioBusBuffers inBus {}, outBus {};
-        inBus.numChannels = outBus.numChannels = 2;
-        inBus.channelBuffers32 = inPointers;
-        outBus.channelBuffers32 = outPointers;
-
-        ParameterChanges changes;
-        const int block = start / blockSize;
-        if (block == 0)
-            changes.queues = { { ids["cutoff"], 0.5 }, { ids["resonance"], 0.25 }, { ids["wetDry"], 0.75 }, { ids["output"], 0.5 } };
-        else if (block == 20)
-            changes.queues = { { ids["cutoff"], 0.25 } };
-
-        Vst::ProcessData data {};
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = blockSize;
-        data.numInputs = data.numOutputs = 1;
-        data.inputs = &inBus;
-        data.outputs = &outBus;
-        data.inputParameterChanges = &changes;
-        processor->process (data);
-
-        for (int i = 0; i < blockSize; ++i)
-            for (int c = 0; c < 2; ++c)
-            {
-                const float out = c == 0 ? outLeft[(size_t) i] : outRight[(size_t) i];
-                const float want = expected[(size_t) (c * numFrames + start + i)];
-                finite = finite && std::isfinite (out);
-                maxError = std::max (maxError, std::abs (out - want));
-                if (firstDifference < 0 && std::abs (out - want) > 1.0e-5f)
-                {
-                    firstDifference = start + i;
-                    std::printf ("     first difference at frame %d, channel %d: %.9g, Linux %.9g\n", start + i, c, (double) out, (double) want);
-                }
-            }
-    }
-    check (finite, "the output is finite");
-    char errorText[64];
-    std::snprintf (errorText, sizeof errorText, "%.3g", (double) maxError);
-    // The Windows C runtime's sinf and cosf may round differently from glibc's; everything else is the
-    // same arithmetic, so the outputs agree to float rounding (a parameter change that did not arrive
-    // would differ by far more: the cutoff halves after block 20).
-    check (maxError < 1.0e-5f, std::string ("the output matches the Linux build's within float rounding (largest difference ") + errorText + ")");
-
-    // State through the component, compared with the Linux build's own bytes.
-    MemoryStream saved;
-    check (component->getState (&saved) == kResultOk, "getState");
-    const auto reference = readFile (referenceFolder + "/state.bin");
-    check (! reference.empty() && ownState (saved.data) == reference,
-           "the saved state holds the same bytes as the Linux build's (" + std::to_string (reference.size()) + " bytes)");
-
-    Vst::IComponent* second = nullptr;
-    factory->createInstance (processorId, Vst::IComponent::iid, (void**) &second);
-    if (second != nullptr)
-    {
-        second->initialize (&host);
-        MemoryStream restore (saved.data);
-        check (second->setState (&restore) == kResultOk, "setState on a fresh component");
-        MemoryStream again;
-        second->getState (&again);
-        check (again.data == saved.data, "the restored component saves the same bytes");
-        MemoryStream forController (saved.data);
-        // JUCE's controller takes the values from its connected component, then returns what the SDK's
-        // base class returns.
-        const auto result = controller->setComponentState (&forController);
-        check (result == kResultOk || result == kNotImplemented, "the controller takes the component state");
-        check (std::abs (controller->getParamNormalized (ids["wetDry"]) - 0.75) < 1.0e-6, "the controller shows the mix its connected component holds");
-        second->terminate();
-        second->release();
-    }
-
-    // Editor
-    IPlugView* view = controller->createView (Vst::ViewType::kEditor);
-    check (view != nullptr, "the controller creates an editor view");
-    if (view != nullptr)
-    {
-        check (view->isPlatformTypeSupported (kPlatformTypeHWND) == kResultTrue, "the view supports HWND");
-        ViewRect size {};
-        view->getSize (&size);
-        check (size.getWidth() == 440 && size.getHeight() == 560,
-               "the view is 440 x 560: " + std::to_string (size.getWidth()) + " x " + std::to_string (size.getHeight()));
-        WNDCLASSW windowClass {};
-        windowClass.lpfnWndProc = windowProc;
-        windowClass.hInstance = GetModuleHandleW (nullptr);
-        windowClass.lpszClassName = L"SorvelTestHost";
-        RegisterClassW (&windowClass);
-        HWND window = CreateWindowExW (0, L"SorvelTestHost", L"Sorvel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                       size.getWidth() + 20, size.getHeight() + 40, nullptr, nullptr, windowClass.hInstance, nullptr);
-        check (window != nullptr, "a host window is created");
-        check (view->attached (window, kPlatformTypeHWND) == kResultOk, "the view attaches to the window");
-        pumpMessages (1000);
-        check (view->removed() == kResultOk, "the view is removed");
-        view->release();
-        DestroyWindow (window);
-        pumpMessages (100);
-    }
-
-    processor->setProcessing (false);
-    component->setActive (false);
-    componentPoint->disconnect (controllerPoint);
-    controllerPoint->disconnect (componentPoint);
-    componentPoint->release();
-    controllerPoint->release();
-    processor->release();
-    controller->terminate();
-    controller->release();
-    component->terminate();
-    component->release();
-    factory->release();
-    check (exitDll(), "ExitDll succeeds");
+    session.close();
 
     std::printf ("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
