@@ -1,5 +1,6 @@
 // processBlock cost, reported as nanoseconds per sample per channel ("ns/sample/ch").
 
+#include "EditorLoadBenchmarks.h"
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -93,6 +94,9 @@ BENCHMARK_CAPTURE (processBlock, stereo_ramping, 2, Automation::ramping)->Apply 
 
 int main (int argc, char** argv)
 {
+    if (argc >= 2 && juce::String (argv[1]) == "--editor-load")
+        return runEditorLoadBenchmark (argc >= 3 ? juce::String (argv[2]).getDoubleValue() : 5.0);
+
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     if (argc == 4 && juce::String (argv[1]) == "--count")
         return countedRun (juce::String (argv[2]) == "mono" ? 1 : 2,

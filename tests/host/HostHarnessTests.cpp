@@ -1,15 +1,12 @@
 // The built plug-in bundles, loaded the way a host loads them (JUCE's VST3 and LV2 hosting), checked
 // against what the plug-in promises: identity, buses, parameters, audio, state and editor.
 
+#include "BareXServer.h"
 #include "HostedPlugin.h"
 #include "ReferenceSignalPath.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
-
-#if JUCE_LINUX
-    #include <X11/Xlib.h>
-#endif
 
 #include <atomic>
 #include <cstdlib>
@@ -546,28 +543,13 @@ int main (int argc, char** argv)
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
-    // A desktop's window manager creates the ICCCM and EWMH atoms (WM_PROTOCOLS, _NET_WM_STATE and
-    // friends). JUCE only looks them up (which ones depends on its version: 8 also reads the window
-    // state), so on a bare Xvfb it sets a property named by atom 0 and Xlib exits on BadAtom. Create
-    // the set any desktop has, and keep the connection so the server keeps them.
-    auto* display = XOpenDisplay (nullptr);
-    if (display != nullptr)
-        for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_STATE", "WM_CHANGE_STATE",
-                            "_NET_SUPPORTED", "_NET_ACTIVE_WINDOW", "_NET_WM_NAME", "_NET_WM_ICON", "_NET_WM_PID",
-                            "_NET_WM_PING", "_NET_FRAME_EXTENTS", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                            "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
-                            "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_WINDOW_TYPE",
-                            "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_COMBO",
-                            "_NET_WM_WINDOW_TYPE_TOOLTIP", "_MOTIF_WM_HINTS", "_NET_WM_ICON_GEOMETRY" })
-            XInternAtom (display, name, False);
+    const DesktopAtoms atoms;
 #endif
 
     testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const auto result = RUN_ALL_TESTS();
 #if JUCE_LINUX
-    if (display != nullptr)
-        XCloseDisplay (display);
     home.deleteRecursively();
 #endif
     return result;
