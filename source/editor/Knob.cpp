@@ -131,7 +131,7 @@ void Knob::paint (juce::Graphics& g)
     juce::Path body;
     body.addEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r);
 
-    juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0xCC), 10, { 0, 4 }).drawForPath (g, body);
+    bodyShadow.drawForPath (g, body);
 
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1e1e1e), cx, cy - r, juce::Colour (0xff121212), cx, cy + r, false));
     g.fillPath (body);

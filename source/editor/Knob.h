@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CachedDropShadow.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
@@ -39,6 +41,7 @@ private:
     juce::Point<float> lastScreenPos;
     double dragProportion = 0.0;
     juce::Time lastWheelTime;
+    CachedDropShadow bodyShadow { juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0xCC), 10, { 0, 4 }) };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };

@@ -5,6 +5,7 @@
 #include "FontFileAdvances.h"
 
 #include "editor/BrandFonts.h"
+#include "editor/CachedDropShadow.h"
 #include "editor/Fader.h"
 #include "compat/JuceCompatGui.h"
 #include "editor/Knob.h"
@@ -90,6 +91,55 @@ TEST (ControlDrawing, InvertedKnobAtItsMinimumShowsAFullArc)
     EXPECT_LT (distance (at (image, nearEnd.x, nearEnd.y), Theme::fogLight), tolerance);
     const auto tip = onKnob (endAngle, pointerRadius);
     EXPECT_LT (distance (at (image, tip.x, tip.y), Theme::text), tolerance);
+}
+
+// The kept shadow must be JUCE's shadow, pixel for pixel: at the window's scales (also fractional ones
+// with fractional offsets, as a resized window gives), over part of the shape, and when a later paint
+// covers another area than the one kept.
+TEST (ControlDrawing, CachedShadowDrawsJucesShadowPixelForPixel)
+{
+    struct Case { const char* name; float scale; juce::Point<float> offset; juce::Rectangle<int> firstClip, secondClip; };
+    const juce::Rectangle<int> whole (0, 0, 108, 108);
+    const Case cases[] = {
+        { "design size", 1.0f, {}, whole, whole },
+        { "doubled", 2.0f, {}, whole, whole },
+        { "fractional scale and offset", 1.37f, { 0.4f, 0.7f }, whole, whole },
+        { "part repainted, then the whole", 1.5f, {}, { 30, 60, 40, 30 }, whole },
+        { "whole, then a part", 2.0f, {}, whole, { 0, 0, 50, 108 } },
+    };
+
+    juce::Path body;
+    body.addEllipse (12.0f, 12.0f, 84.0f, 84.0f);
+    const juce::DropShadow shadow (juce::Colours::black.withAlpha ((juce::uint8) 0xCC), 10, { 0, 4 });
+
+    for (const auto& c : cases)
+    {
+        const int size = juce::roundToInt (110.0f * c.scale);
+        auto paint = [&] (juce::Image& image, juce::Rectangle<int> clip, const std::function<void (juce::Graphics&)>& draw) {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.offset));
+            g.reduceClipRegion (clip);
+            g.fillAll (juce::Colour (0xff5a7a9a)); // a ground the shadow darkens
+            draw (g);
+        };
+        juce::Image expected (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+        juce::Image actual (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+
+        CachedDropShadow cached (shadow);
+        for (auto clip : { c.firstClip, c.secondClip })
+        {
+            paint (expected, clip, [&] (juce::Graphics& g) { shadow.drawForPath (g, body); });
+            paint (actual, clip, [&] (juce::Graphics& g) { cached.drawForPath (g, body); });
+        }
+
+        int differing = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                differing += expected.getPixelAt (x, y) == actual.getPixelAt (x, y) ? 0 : 1;
+        EXPECT_EQ (differing, 0) << c.name;
+        EXPECT_NE (expected.getPixelAt (size / 2, juce::roundToInt (104.0f * c.scale)), juce::Colour (0xff5a7a9a))
+            << c.name << ": the shadow is drawn below the body";
+    }
 }
 
 TEST (ControlDrawing, FaderTrackFillAndThumb)
