@@ -51,11 +51,11 @@ public:
 
     void paintOverChildren (juce::Graphics& g) override
     {
-        // The clip here is the region the window repaints; its area is sampled on a 2-pixel grid.
+        // The clip here is the region the window repaints; its area is sampled on a 4-pixel grid.
         // The sampling is not part of the editor's cost, so its CPU time is taken out again.
         const double start = threadCpuSeconds();
         const auto bounds = g.getClipBounds();
-        constexpr int cell = 2;
+        constexpr int cell = 4;
         long covered = 0;
         for (int y = bounds.getY(); y < bounds.getBottom(); y += cell)
             for (int x = bounds.getX(); x < bounds.getRight(); x += cell)
@@ -155,6 +155,11 @@ private:
     std::atomic<int> steps { 0 };
 };
 
+const char* shortNameOf (Activity a)
+{
+    return a == Activity::drag ? "drag" : a == Activity::automation ? "automation" : "idle";
+}
+
 const char* nameOf (Activity a)
 {
     return a == Activity::drag ? "dragging the node" : a == Activity::automation ? "host automation" : "idle";
@@ -166,7 +171,7 @@ const char* nameOf (Activity a)
 class Session
 {
 public:
-    explicit Session (double seconds) : secondsPerCase (seconds)
+    Session (double seconds, juce::String onlyCase) : secondsPerCase (seconds), only (std::move (onlyCase))
     {
         processor.prepareToPlay (48000.0, 512);
         std::printf ("%-20s %6s %12s %10s %10s %14s %12s\n", "activity", "width", "% of a core", "events/s", "paints/s",
@@ -180,13 +185,18 @@ private:
         driver.reset();
         window.reset();
         editor.reset();
-        if (caseIndex == 6)
+        for (;; ++caseIndex)
         {
-            juce::MessageManager::getInstance()->stopDispatchLoop();
-            return;
+            if (caseIndex == 6)
+            {
+                juce::MessageManager::getInstance()->stopDispatchLoop();
+                return;
+            }
+            width = caseIndex < 3 ? 440 : 880;
+            activity = (Activity) (caseIndex % 3);
+            if (only.isEmpty() || only == juce::String (shortNameOf (activity)) + "/" + juce::String (width))
+                break;
         }
-        width = caseIndex < 3 ? 440 : 880;
-        activity = (Activity) (caseIndex % 3);
         ++caseIndex;
 
         editor = std::make_unique<LowPassFilterGUI> (processor);
@@ -224,6 +234,7 @@ private:
     }
 
     double secondsPerCase;
+    juce::String only;
     LowPassAudioProcessor processor;
     std::unique_ptr<LowPassFilterGUI> editor;
     std::unique_ptr<MeasuredWindow> window;
@@ -234,18 +245,18 @@ private:
 };
 } // namespace
 
-int runEditorLoadBenchmark (double secondsPerCase)
+int runEditorLoadBenchmark (double secondsPerCase, const char* onlyCase)
 {
     const DesktopAtoms atoms; // before JUCE opens its own connection
     juce::ScopedJuceInitialiser_GUI juce;
-    Session session (secondsPerCase);
+    Session session (secondsPerCase, onlyCase != nullptr ? juce::String (onlyCase) : juce::String());
     juce::MessageManager::getInstance()->runDispatchLoop();
     return 0;
 }
 
 #else
 
-int runEditorLoadBenchmark (double)
+int runEditorLoadBenchmark (double, const char*)
 {
     std::printf ("the editor load benchmark measures process CPU time with getrusage; it runs on Linux\n");
     return 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-/** --editor-load [seconds]: the editor in a real window at 440 and 880 px while the node is dragged, while
+/** --editor-load [seconds [case]]: the editor in a real window at 440 and 880 px while the node is dragged, while
     the host automates cutoff and resonance (60 events per second each) and at rest; prints the CPU time
-    per second of wall time, paints per second and the area repainted per paint. Needs an X server. */
-int runEditorLoadBenchmark (double secondsPerCase);
+    per second of wall time, paints per second and the area repainted per paint. Needs an X server. A case (drag/880, automation/440, idle/880...) runs that one alone. */
+int runEditorLoadBenchmark (double secondsPerCase, const char* onlyCase);

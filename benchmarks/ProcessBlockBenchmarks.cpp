@@ -95,7 +95,7 @@ BENCHMARK_CAPTURE (processBlock, stereo_ramping, 2, Automation::ramping)->Apply 
 int main (int argc, char** argv)
 {
     if (argc >= 2 && juce::String (argv[1]) == "--editor-load")
-        return runEditorLoadBenchmark (argc >= 3 ? juce::String (argv[2]).getDoubleValue() : 5.0);
+        return runEditorLoadBenchmark (argc >= 3 ? juce::String (argv[2]).getDoubleValue() : 5.0, argc >= 4 ? argv[3] : nullptr);
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     if (argc == 4 && juce::String (argv[1]) == "--count")

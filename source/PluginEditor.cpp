@@ -163,7 +163,10 @@ LowPassFilterGUI::~LowPassFilterGUI()
 
 void LowPassFilterGUI::paint (juce::Graphics& g)
 {
-    g.fillAll (Theme::background); // only seen where the scaled panel does not reach
+    // Only seen where the scaled panel does not reach: its rounded edges, one pixel deep (the panel
+    // draws them over this), and any sliver beyond it. Its inside is left to the panel.
+    g.excludeClipRegion (getLocalArea (&content, content.getLocalBounds()).reduced (1));
+    g.fillAll (Theme::background);
 }
 
 void LowPassFilterGUI::resized()

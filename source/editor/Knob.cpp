@@ -131,7 +131,7 @@ void Knob::paint (juce::Graphics& g)
     juce::Path body;
     body.addEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r);
 
-    bodyShadow.drawForPath (g, body);
+    bodyShadow.drawForPath (g, body, *this);
 
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1e1e1e), cx, cy - r, juce::Colour (0xff121212), cx, cy + r, false));
     g.fillPath (body);

@@ -1,6 +1,7 @@
 #include "ResponseDisplay.h"
 
 #include "compat/JuceCompatGui.h"
+#include "DevicePixels.h"
 #include "SliderGestures.h"
 #include "Theme.h"
 #include "dsp/Biquad.h"
@@ -273,26 +274,16 @@ void ResponseDisplay::paint (juce::Graphics& g)
     const auto plot = plotArea();
     const float w = (float) getWidth(), h = (float) getHeight();
 
-    g.fillAll (Theme::background);
-
     juce::Path frame;
     frame.addRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 4.0f);
-    g.setColour (Theme::surface);
-    g.fillPath (frame);
+    if (! drawStaticLayerFromCache (g, frame))
+        drawStaticLayer (g, frame);
 
     {
         const juce::Graphics::ScopedSaveState clipped (g);
         g.reduceClipRegion (frame);
 
-        drawGrid (g);
-
         const float zeroY = decibelsToY (0.0);
-        g.setColour (Theme::line);
-        const float zeroDashes[] = { 3.0f, 3.0f };
-        g.drawDashedLine ({ plot.getX(), zeroY, plot.getRight(), zeroY }, zeroDashes, 2, 1.0f);
-
-        drawAxisLabels (g);
-
         const auto curve = curvePath (sampleRate);
 
         auto fill = curve;
@@ -333,6 +324,49 @@ void ResponseDisplay::paint (juce::Graphics& g)
 
     g.setColour (Theme::line);
     g.strokePath (frame, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+void ResponseDisplay::resized()
+{
+    staticLayer = {};
+}
+
+void ResponseDisplay::drawStaticLayer (juce::Graphics& g, const juce::Path& frame) const
+{
+    g.fillAll (Theme::background);
+    g.setColour (Theme::surface);
+    g.fillPath (frame);
+
+    const juce::Graphics::ScopedSaveState clipped (g);
+    g.reduceClipRegion (frame);
+    drawGrid (g);
+    const float zeroY = decibelsToY (0.0);
+    g.setColour (Theme::line);
+    const float zeroDashes[] = { 3.0f, 3.0f };
+    g.drawDashedLine ({ plotArea().getX(), zeroY, plotArea().getRight(), zeroY }, zeroDashes, 2, 1.0f);
+    drawAxisLabels (g);
+}
+
+bool ResponseDisplay::drawStaticLayerFromCache (juce::Graphics& g, const juce::Path& frame)
+{
+    // The kept layer is copied pixel for pixel, so it is used only where a copy gives exactly what
+    // drawing gives: the graph on whole device pixels, at a scale the copy undoes exactly. Elsewhere
+    // (fractional window sizes) the layer is drawn as before.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! keepsStaticLayer || ! sorvel::editor::copiesPixelForPixel (*this, {}, scale))
+        return false;
+
+    if (! staticLayer.isValid() || sorvel::exactlyDiffers (scale, staticLayerScale))
+    {
+        staticLayer = juce::Image (juce::Image::RGB, (int) std::ceil ((float) getWidth() * scale),
+                                   (int) std::ceil ((float) getHeight() * scale), false, juce::SoftwareImageType());
+        juce::Graphics layer (staticLayer);
+        layer.addTransform (juce::AffineTransform::scale (scale));
+        drawStaticLayer (layer, frame);
+        staticLayerScale = scale;
+    }
+    g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / scale));
+    return true;
 }
 
 void ResponseDisplay::drawGrid (juce::Graphics& g) const

@@ -40,6 +40,10 @@ public:
     /** The level the curve is drawn at for a frequency, in dB (floored at -36). */
     double plottedLevelAt (double hz) const;
 
+    /** Whether the ground, grid and labels are drawn once and then copied (the default). Off, every
+        paint draws them: a picture to compare the copies against. */
+    void setKeepsStaticLayer (bool shouldKeep) { keepsStaticLayer = shouldKeep; staticLayer = {}; }
+
     static double magnitudeAt (double hz, double cutoff, double q, double sampleRate);
 
     void mouseMove (const juce::MouseEvent&) override;
@@ -49,6 +53,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    void resized() override;
 
     static constexpr float nodeGrabRadius = 12.0f;
     static constexpr double topDb = 18.0, bottomDb = -30.0, floorDb = -36.0;
@@ -63,12 +68,20 @@ private:
     juce::String readoutText() const;
     juce::Rectangle<float> readoutBoxFor (const juce::String& text) const;
 
+    void drawStaticLayer (juce::Graphics&, const juce::Path& frame) const;
+    bool drawStaticLayerFromCache (juce::Graphics&, const juce::Path& frame);
     void drawGrid (juce::Graphics&) const;
     void drawAxisLabels (juce::Graphics&) const;
     juce::Path curvePath (double sampleRate) const;
     void drawReadout (juce::Graphics&) const;
 
     std::function<double()> filterSampleRate;
+
+    // What does not move (the ground, grid and labels), kept at the scale it was last drawn at.
+    juce::Image staticLayer;
+    float staticLayerScale = 0.0f;
+    bool keepsStaticLayer = true;
+
     juce::Slider& cutoffSlider;
     juce::Slider& resonanceSlider;
     juce::SharedResourcePointer<BrandFonts> fonts;

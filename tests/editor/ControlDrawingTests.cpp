@@ -93,17 +93,21 @@ TEST (ControlDrawing, InvertedKnobAtItsMinimumShowsAFullArc)
     EXPECT_LT (distance (at (image, tip.x, tip.y), Theme::text), tolerance);
 }
 
-// The kept shadow must be JUCE's shadow, pixel for pixel: at the window's scales (also fractional ones
-// with fractional offsets, as a resized window gives), over part of the shape, and when a later paint
-// covers another area than the one kept.
+// The kept shadow must be JUCE's shadow, pixel for pixel: at the window's scales (whole, halves, and
+// others, as a resized window gives), over part of the shape, and when a later paint covers another
+// area than the one kept.
 TEST (ControlDrawing, CachedShadowDrawsJucesShadowPixelForPixel)
 {
-    struct Case { const char* name; float scale; juce::Point<float> offset; juce::Rectangle<int> firstClip, secondClip; };
+    struct Case { const char* name; float scale; juce::Point<int> offset; juce::Rectangle<int> firstClip, secondClip; };
     const juce::Rectangle<int> whole (0, 0, 108, 108);
     const Case cases[] = {
         { "design size", 1.0f, {}, whole, whole },
         { "doubled", 2.0f, {}, whole, whole },
-        { "fractional scale and offset", 1.37f, { 0.4f, 0.7f }, whole, whole },
+        { "doubled, offset", 2.0f, { 3, 1 }, whole, whole },
+        { "tripled, offset", 3.0f, { 3, 1 }, whole, whole },
+        { "one and a half, on whole pixels", 1.5f, { 2, 4 }, whole, whole },
+        { "one and a half, between pixels", 1.5f, { 3, 1 }, whole, whole },
+        { "another scale", 1.37f, {}, whole, whole },
         { "part repainted, then the whole", 1.5f, {}, { 30, 60, 40, 30 }, whole },
         { "whole, then a part", 2.0f, {}, whole, { 0, 0, 50, 108 } },
     };
@@ -114,10 +118,14 @@ TEST (ControlDrawing, CachedShadowDrawsJucesShadowPixelForPixel)
 
     for (const auto& c : cases)
     {
-        const int size = juce::roundToInt (110.0f * c.scale);
+        // The shadow's owner sits at the offset in its window, as a control does in an editor.
+        juce::Component window, owner;
+        window.addChildComponent (owner);
+        owner.setBounds (c.offset.x, c.offset.y, 108, 108);
+        const int size = juce::roundToInt (120.0f * c.scale);
         auto paint = [&] (juce::Image& image, juce::Rectangle<int> clip, const std::function<void (juce::Graphics&)>& draw) {
             juce::Graphics g (image);
-            g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.offset));
+            g.addTransform (juce::AffineTransform::translation (c.offset.toFloat()).scaled (c.scale));
             g.reduceClipRegion (clip);
             g.fillAll (juce::Colour (0xff5a7a9a)); // a ground the shadow darkens
             draw (g);
@@ -129,7 +137,7 @@ TEST (ControlDrawing, CachedShadowDrawsJucesShadowPixelForPixel)
         for (auto clip : { c.firstClip, c.secondClip })
         {
             paint (expected, clip, [&] (juce::Graphics& g) { shadow.drawForPath (g, body); });
-            paint (actual, clip, [&] (juce::Graphics& g) { cached.drawForPath (g, body); });
+            paint (actual, clip, [&] (juce::Graphics& g) { cached.drawForPath (g, body, owner); });
         }
 
         int differing = 0;
@@ -137,7 +145,8 @@ TEST (ControlDrawing, CachedShadowDrawsJucesShadowPixelForPixel)
             for (int x = 0; x < size; ++x)
                 differing += expected.getPixelAt (x, y) == actual.getPixelAt (x, y) ? 0 : 1;
         EXPECT_EQ (differing, 0) << c.name;
-        EXPECT_NE (expected.getPixelAt (size / 2, juce::roundToInt (104.0f * c.scale)), juce::Colour (0xff5a7a9a))
+        EXPECT_NE (expected.getPixelAt (juce::roundToInt ((54.0f + (float) c.offset.x) * c.scale),
+                                        juce::roundToInt ((104.0f + (float) c.offset.y) * c.scale)), juce::Colour (0xff5a7a9a))
             << c.name << ": the shadow is drawn below the body";
     }
 }

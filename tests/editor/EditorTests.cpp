@@ -214,6 +214,39 @@ TEST_F (Editor, RendersToPngAtBothEndsOfTheSizeRange)
 }
 
 //==============================================================================
+// The graph's ground, grid and labels are drawn once and copied after: the copies must be the pixels
+// drawing gives, at the sizes where they are copied (whole-pixel scales) and where they are not.
+TEST_F (Editor, KeptGraphGroundCopiesExactlyWhatDrawingGives)
+{
+    for (int width : { 440, 880, 660, 503, 771 })
+    {
+        editor->setSize (width, width * 560 / 440);
+        auto snapshot = [&] { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); };
+
+        graph.setKeepsStaticLayer (false);
+        const auto drawn = snapshot();
+        graph.setKeepsStaticLayer (true);
+        snapshot(); // keeps the layer
+        setParameter (*processor, sorvel::parameters::cutoff, 3000.0f); // the curve moves over the kept ground
+        graph.onVerticalBlank (1.0);
+        const auto copied = snapshot();
+        graph.setKeepsStaticLayer (false);
+        const auto redrawn = snapshot();
+        setParameter (*processor, sorvel::parameters::cutoff, 1000.0f);
+        graph.onVerticalBlank (2.0);
+
+        auto differing = [] (const juce::Image& a, const juce::Image& b) {
+            int count = 0;
+            for (int y = 0; y < a.getHeight(); ++y)
+                for (int x = 0; x < a.getWidth(); ++x)
+                    count += a.getPixelAt (x, y) == b.getPixelAt (x, y) ? 0 : 1;
+            return count;
+        };
+        EXPECT_EQ (differing (copied, redrawn), 0) << width;
+        EXPECT_GT (differing (drawn, redrawn), 1000) << width << ": the curve moved between the pictures";
+    }
+}
+
 TEST_F (Editor, NodeSitsOnThe1kLineAndThe0dBLineAtTheDefaults)
 {
     const auto node = graph.nodePosition();
