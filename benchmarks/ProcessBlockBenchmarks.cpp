@@ -4,12 +4,25 @@
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <juce_events/juce_events.h>
 
 namespace
 {
-enum class Automation { constant, ramping };
+enum class Automation { constant, ramping, sweep };
+
+/** The host's cutoff for one block of a sweep: 100 Hz to 8 kHz evenly in log-frequency over 2 seconds
+    of 512-sample blocks at 48 kHz, then again; set once per block, as a host automates. */
+void setSweepCutoff (LowPassAudioProcessor& processor, int block)
+{
+    constexpr int blocksPerSweep = 2 * 48000 / 512;
+    const double t = (double) (block % blocksPerSweep) / blocksPerSweep;
+    auto* cutoff = static_cast<juce::RangedAudioParameter*> (processor.getParameters()[0]);
+    cutoff->setValueNotifyingHost (cutoff->convertTo0to1 ((float) (100.0 * std::pow (80.0, t))));
+}
 
 void processBlock (benchmark::State& state, int numChannels, Automation automation)
 {
@@ -28,8 +41,11 @@ void processBlock (benchmark::State& state, int numChannels, Automation automati
 
     auto& parameters = processor.getParameters();
     bool flip = false;
+    int block = 0;
     for (auto _ : state)
     {
+        if (automation == Automation::sweep)
+            setSweepCutoff (processor, block++);
         if (automation == Automation::ramping)
         {
             // New targets every block keep all four smoothers ramping all the time.
@@ -59,7 +75,7 @@ extern "C" __attribute__ ((noinline, noclone)) void sorvel_counted_block (LowPas
 
 namespace
 {
-/** --count mono|stereo constant|ramping: 2000 blocks of 512 samples at 48 kHz, for an instruction count
+/** --count mono|stereo constant|ramping|sweep: 2000 blocks of 512 samples at 48 kHz, for an instruction count
     per sample and channel under callgrind. */
 int countedRun (int numChannels, Automation automation)
 {
@@ -72,17 +88,29 @@ int countedRun (int numChannels, Automation automation)
     juce::MidiBuffer midi;
     juce::Random random (1);
     auto& parameters = processor.getParameters();
+    std::uint64_t hash = 14695981039346656037ull; // FNV-1a over the output's bits: equal output, equal hash
     for (int b = 0; b < blocks; ++b)
     {
         for (int c = 0; c < numChannels; ++c)
             for (int i = 0; i < blockSize; ++i)
                 buffer.setSample (c, i, random.nextFloat() - 0.5f);
+        if (automation == Automation::sweep)
+            setSweepCutoff (processor, b);
         if (automation == Automation::ramping)
             for (int index = 0; index < 4; ++index)
                 parameters[index]->setValueNotifyingHost (b % 2 == 0 ? 0.3f + 0.1f * (float) index : 0.6f);
         sorvel_counted_block (processor, buffer, midi);
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                std::uint32_t bits;
+                const float sample = buffer.getSample (c, i);
+                std::memcpy (&bits, &sample, sizeof bits);
+                hash = (hash ^ bits) * 1099511628211ull;
+            }
     }
-    std::printf ("counted %d blocks of %d samples x %d channels\n", blocks, blockSize, numChannels);
+    std::printf ("counted %d blocks of %d samples x %d channels, output hash %016llx\n", blocks, blockSize, numChannels,
+                 (unsigned long long) hash);
     return 0;
 }
 } // namespace
@@ -91,6 +119,8 @@ BENCHMARK_CAPTURE (processBlock, mono_constant, 1, Automation::constant)->Apply 
 BENCHMARK_CAPTURE (processBlock, stereo_constant, 2, Automation::constant)->Apply (sizes);
 BENCHMARK_CAPTURE (processBlock, mono_ramping, 1, Automation::ramping)->Apply (sizes);
 BENCHMARK_CAPTURE (processBlock, stereo_ramping, 2, Automation::ramping)->Apply (sizes);
+BENCHMARK_CAPTURE (processBlock, mono_sweep, 1, Automation::sweep)->Arg (512);
+BENCHMARK_CAPTURE (processBlock, stereo_sweep, 2, Automation::sweep)->Arg (512);
 
 int main (int argc, char** argv)
 {
@@ -100,7 +130,9 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     if (argc == 4 && juce::String (argv[1]) == "--count")
         return countedRun (juce::String (argv[2]) == "mono" ? 1 : 2,
-                           juce::String (argv[3]) == "ramping" ? Automation::ramping : Automation::constant);
+                           juce::String (argv[3]) == "ramping" ? Automation::ramping
+                           : juce::String (argv[3]) == "sweep" ? Automation::sweep
+                                                               : Automation::constant);
 
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -22,7 +22,7 @@ instructions() { # callgrind total of the counted region in $1, divided by $2 sa
 }
 
 echo "== Sorvel processBlock alone, 2000 blocks of 512 samples at 48 kHz (callgrind)"
-for case in "stereo constant" "stereo ramping" "mono constant" "mono ramping"; do
+for case in "stereo constant" "stereo ramping" "stereo sweep" "mono constant" "mono ramping" "mono sweep"; do
     set -- $case
     valgrind --tool=callgrind --collect-atstart=no --toggle-collect=sorvel_counted_block \
         --callgrind-out-file="$work/block.out" "$benchmarks" --count "$1" "$2" >/dev/null 2>&1

@@ -193,15 +193,22 @@ void LowPassAudioProcessor::processSteady (float* const* channels, int numChanne
 
 void LowPassAudioProcessor::processRamp (float* const* channels, int numChannels, int numSamples) noexcept
 {
-    // The smoothers step through local copies, which the compiler can keep in registers.
+    // The smoothers step through local copies, which the compiler can keep in registers; those that
+    // have arrived are not stepped at all (they would return their target at every step).
     auto cutoff = cutoffSmoothed, resonance = resonanceSmoothed, mix = mixSmoothed, gain = gainSmoothed;
+    ramp.held = { ! resonance.isSmoothing(), ! mix.isSmoothing() && ! gain.isSmoothing(),
+                  resonance.getTargetValue(), mix.getTargetValue(), gain.getTargetValue() };
     for (int i = 0; i < numSamples; ++i)
-    {
         ramp.cutoff[(size_t) i] = cutoff.getNextValue();
-        ramp.resonance[(size_t) i] = resonance.getNextValue();
-        ramp.mix[(size_t) i] = mix.getNextValue();
-        ramp.gain[(size_t) i] = gain.getNextValue();
-    }
+    if (! ramp.held.resonance)
+        for (int i = 0; i < numSamples; ++i)
+            ramp.resonance[(size_t) i] = resonance.getNextValue();
+    if (! ramp.held.mixAndGain)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            ramp.mix[(size_t) i] = mix.getNextValue();
+            ramp.gain[(size_t) i] = gain.getNextValue();
+        }
     cutoffSmoothed = cutoff;
     resonanceSmoothed = resonance;
     mixSmoothed = mix;
@@ -221,7 +228,7 @@ void LowPassAudioProcessor::processRamp (float* const* channels, int numChannels
     for (int channel = 0; channel < numChannels; ++channel)
     {
         ramp.design<sorvel::simd::Float4> (filters[(size_t) channel], numSamples, rampCoefficients[(size_t) channel]);
-        ramp.filter (filters[(size_t) channel], rampCoefficients[(size_t) channel], channels[channel], numSamples);
+        ramp.filter<sorvel::simd::Float4> (filters[(size_t) channel], rampCoefficients[(size_t) channel], channels[channel], numSamples);
     }
 }
 

@@ -107,12 +107,23 @@ struct RampChunk
 {
     static constexpr int capacity = 256; // a multiple of four
 
+    /** b2 equals b0 in this design, so b0 serves for both. */
     struct Coefficients
     {
-        alignas (16) std::array<float, capacity> b0, b1, b2, a1, a2;
+        alignas (16) std::array<float, capacity> b0, b1, a1, a2;
     };
 
     alignas (16) std::array<float, capacity> cutoff {}, resonance {}, mix {}, gain {};
+
+    /** A smoother that has arrived returns its target at every step. Its array is then left unfilled
+        and this value stands for every sample (usually all but the cutoff while the cutoff is
+        automated): the same numbers, without the steps, stores and loads. */
+    struct Held
+    {
+        bool resonance = false, mixAndGain = false;
+        float resonanceValue = 0.0f, mixValue = 0.0f, gainValue = 0.0f;
+    };
+    Held held;
 
     /** The coefficients for samples 0..n-1 of one section, as its per-sample update would compute them:
         from each sample's cutoff and the damping the section held before that sample (the previous
@@ -137,8 +148,11 @@ struct RampChunk
         for (int i = 0; i < padded; ++i)
             sineAndCosine (cs[(size_t) i], sn[(size_t) i], cs[(size_t) i]);
 
+        if (held.resonance)
+            std::fill (damping.begin() + 1, damping.begin() + padded, held.resonanceValue);
+        else
+            std::copy (resonance.begin(), resonance.begin() + padded - 1, damping.begin() + 1);
         damping[0] = section.resonance;
-        std::copy (resonance.begin(), resonance.begin() + padded - 1, damping.begin() + 1);
 
         for (int i = 0; i < padded; i += 4)
         {
@@ -146,33 +160,24 @@ struct RampChunk
             designLowPass (V::load (&sn[(size_t) i]), V::load (&cs[(size_t) i]), V::load (&damping[(size_t) i]), b0, b1, b2, a1, a2);
             b0.store (&out.b0[(size_t) i]);
             b1.store (&out.b1[(size_t) i]);
-            b2.store (&out.b2[(size_t) i]);
             a1.store (&out.a1[(size_t) i]);
             a2.store (&out.a2[(size_t) i]);
         }
-        section.resonance = resonance[(size_t) n - 1];
+        section.resonance = held.resonance ? held.resonanceValue : resonance[(size_t) n - 1];
     }
 
-    /** Filters one channel in place through per-sample coefficients, with the per-sample mix and gain:
-        samples from..n-1 (so a caller can finish a run it began some other way). */
+    /** Filters one channel in place through per-sample coefficients, with the mix and gain of each
+        sample (or the held ones): samples from..n-1 (so a caller can finish a run it began some other
+        way). Three passes over the run: the feed-forward terms four samples at a time (they need
+        inputs only), the recursion sample by sample, the mix four at a time. Every sample gets the
+        plain form's operations in the plain form's order. */
+    template <typename V>
     void filter (Biquad& section, const Coefficients& c, float* samples, int n, int from = 0) const noexcept
     {
-        float x1 = section.x1, x2 = section.x2, y1 = section.y1, y2 = section.y2;
-        for (int i = from; i < n; ++i)
-        {
-            const auto k = (size_t) i;
-            const float x = samples[i];
-            const float y = feedback (inputTerms (x, x1, x2, c.b0[k], c.b1[k], c.b2[k]), y1, y2, c.a1[k], c.a2[k]);
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            samples[i] = mixAndGain (y, x, mix[k], 1.0f - mix[k], gain[k]);
-        }
-        section.x1 = x1;
-        section.x2 = x2;
-        section.y1 = y1;
-        section.y2 = y2;
+        if (held.mixAndGain)
+            filterInPasses<V, true> (section, c, samples, n, from);
+        else
+            filterInPasses<V, false> (section, c, samples, n, from);
     }
 
     /** Two channels through the same per-sample coefficients, travelling together as in
@@ -180,6 +185,84 @@ struct RampChunk
         spread into frame pairs [c0 c0 c1 c1] and [c2 c2 c3 c3]. */
     template <typename V>
     void filterStereo (Biquad& left, Biquad& right, const Coefficients& c, float* l, float* r, int n) const noexcept
+    {
+        if (held.mixAndGain)
+        {
+            const V mixValue (held.mixValue), gainValue (held.gainValue);
+            filterStereoWith<V> (left, right, c, l, r, n, [&] (int, size_t) { return mixValue; }, [&] (int, size_t) { return gainValue; });
+        }
+        else
+        {
+            filterStereoWith<V> (left, right, c, l, r, n,
+                                 [this] (int half, size_t k) { return half == 0 ? spread<0, V> (mix, k) : spread<1, V> (mix, k); },
+                                 [this] (int half, size_t k) { return half == 0 ? spread<0, V> (gain, k) : spread<1, V> (gain, k); });
+        }
+    }
+
+private:
+    template <typename V, bool mixAndGainHeld>
+    void filterInPasses (Biquad& section, const Coefficients& c, float* samples, int n, int from) const noexcept
+    {
+        const int length = n - from;
+        if (length <= 0)
+            return;
+        const int groups = length & ~3; // the rest, fewer than four, go one by one in each pass
+
+        // The run's inputs with the two before it: inputs[j + 2] is sample from + j. Kept apart because
+        // the outputs overwrite the samples.
+        alignas (16) std::array<float, capacity + 2> inputs;
+        alignas (16) std::array<float, capacity> terms, wet;
+        inputs[0] = section.x2;
+        inputs[1] = section.x1;
+        std::copy (samples + from, samples + n, inputs.begin() + 2);
+
+        for (int j = 0; j < groups; j += 4)
+        {
+            const auto k = (size_t) (from + j);
+            const V b0 = V::load (&c.b0[k]), b1 = V::load (&c.b1[k]);
+            inputTerms (V::load (&inputs[(size_t) j + 2]), V::load (&inputs[(size_t) j + 1]), V::load (&inputs[(size_t) j]), b0, b1, b0)
+                .store (&terms[(size_t) j]);
+        }
+        for (int j = groups; j < length; ++j)
+        {
+            const auto k = (size_t) (from + j);
+            terms[(size_t) j] = inputTerms (inputs[(size_t) j + 2], inputs[(size_t) j + 1], inputs[(size_t) j], c.b0[k], c.b1[k], c.b0[k]);
+        }
+
+        float y1 = section.y1, y2 = section.y2;
+        for (int j = 0; j < length; ++j)
+        {
+            const auto k = (size_t) (from + j);
+            const float y = feedback (terms[(size_t) j], y1, y2, c.a1[k], c.a2[k]);
+            y2 = y1;
+            y1 = y;
+            wet[(size_t) j] = y;
+        }
+
+        const V one (1.0f), heldMix (held.mixValue), heldGain (held.gainValue);
+        for (int j = 0; j < groups; j += 4)
+        {
+            const auto k = (size_t) (from + j);
+            const V m = mixAndGainHeld ? heldMix : V::load (&mix[k]);
+            const V g = mixAndGainHeld ? heldGain : V::load (&gain[k]);
+            mixAndGain (V::load (&wet[(size_t) j]), V::load (&inputs[(size_t) j + 2]), m, one - m, g).store (samples + from + j);
+        }
+        for (int j = groups; j < length; ++j)
+        {
+            const auto k = (size_t) (from + j);
+            const float m = mixAndGainHeld ? held.mixValue : mix[k];
+            const float g = mixAndGainHeld ? held.gainValue : gain[k];
+            samples[from + j] = mixAndGain (wet[(size_t) j], inputs[(size_t) j + 2], m, 1.0f - m, g);
+        }
+
+        section.x1 = inputs[(size_t) length + 1];
+        section.x2 = inputs[(size_t) length];
+        section.y1 = y1;
+        section.y2 = y2;
+    }
+
+    template <typename V, typename MixAt, typename GainAt>
+    void filterStereoWith (Biquad& left, Biquad& right, const Coefficients& c, float* l, float* r, int n, MixAt mixAt, GainAt gainAt) const noexcept
     {
         V previous (left.x2, right.x2, left.x1, right.x1);
         V y1 (left.y1, right.y1, 0.0f, 0.0f), y2 (left.y2, right.y2, 0.0f, 0.0f);
@@ -193,20 +276,20 @@ struct RampChunk
             const V frames01 = V::interleaveLow (inL, inR), frames23 = V::interleaveHigh (inL, inR);
             const V inputs01 = V::highThenLow (previous, frames01), inputs23 = V::highThenLow (frames01, frames23);
 
-            // One half at a time keeps fewer values live. b2 equals b0 in this design, so b0 serves both.
+            // One half at a time keeps fewer values live.
             const V f01 = inputTerms (frames01, inputs01, previous, spread<0, V> (c.b0, k), spread<0, V> (c.b1, k), spread<0, V> (c.b0, k));
             const V a1_01 = spread<0, V> (c.a1, k), a2_01 = spread<0, V> (c.a2, k);
             const V out0 = feedback (f01, y1, y2, a1_01, a2_01);
             const V out1 = feedback (V::highHalf (f01), out0, y1, V::highHalf (a1_01), V::highHalf (a2_01));
-            const V mix01 = spread<0, V> (mix, k);
-            const V o01 = mixAndGain (V::lowHalves (out0, out1), frames01, mix01, one - mix01, spread<0, V> (gain, k));
+            const V mix01 = mixAt (0, k);
+            const V o01 = mixAndGain (V::lowHalves (out0, out1), frames01, mix01, one - mix01, gainAt (0, k));
 
             const V f23 = inputTerms (frames23, inputs23, frames01, spread<1, V> (c.b0, k), spread<1, V> (c.b1, k), spread<1, V> (c.b0, k));
             const V a1_23 = spread<1, V> (c.a1, k), a2_23 = spread<1, V> (c.a2, k);
             const V out2 = feedback (f23, out1, out0, a1_23, a2_23);
             const V out3 = feedback (V::highHalf (f23), out2, out1, V::highHalf (a1_23), V::highHalf (a2_23));
-            const V mix23 = spread<1, V> (mix, k);
-            const V o23 = mixAndGain (V::lowHalves (out2, out3), frames23, mix23, one - mix23, spread<1, V> (gain, k));
+            const V mix23 = mixAt (1, k);
+            const V o23 = mixAndGain (V::lowHalves (out2, out3), frames23, mix23, one - mix23, gainAt (1, k));
 
             y2 = out2;
             y1 = out3;
@@ -217,11 +300,10 @@ struct RampChunk
 
         storeHistory (left, right, previous, y1, y2);
 
-        filter (left, c, l, n, i);
-        filter (right, c, r, n, i);
+        filter<V> (left, c, l, n, i);
+        filter<V> (right, c, r, n, i);
     }
 
-private:
     /** std::sin and std::cos of one angle. glibc computes both in one call with the same results as its
         sinf and cosf (GCC itself turns the pair into this call); elsewhere the pair is called as is. */
     static void sineAndCosine (float angle, float& sine, float& cosine) noexcept

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -94,19 +95,28 @@ template <typename V>
 void expectRampMatchesPerSampleUpdates()
 {
     constexpr int capacity = kernels::RampChunk::capacity;
+    // What has arrived is held, not read from its array (filled with NaN here to show it is not read).
+    struct Held { bool resonance, mixAndGain; };
+    for (const auto held : { Held { false, false }, Held { true, false }, Held { false, true }, Held { true, true } })
     for (int n : { 1, 3, 4, 5, 63, capacity - 1, capacity })
     {
-        SCOPED_TRACE (testing::Message() << "chunk of " << n);
+        SCOPED_TRACE (testing::Message() << "chunk of " << n << ", resonance held " << held.resonance
+                                         << ", mix and gain held " << held.mixAndGain);
         kernels::RampChunk ramp;
+        ramp.held = { held.resonance, held.mixAndGain, 0.6f, 0.35f, 0.8f };
         std::mt19937 generator ((unsigned) n);
         std::uniform_real_distribution<float> u (0.0f, 1.0f);
+        constexpr float unread = std::numeric_limits<float>::quiet_NaN();
         for (int i = 0; i < n; ++i)
         {
             ramp.cutoff[(size_t) i] = 20.0f + 30000.0f * u (generator); // past Nyquist too
-            ramp.resonance[(size_t) i] = 0.1f + 0.89f * u (generator);
-            ramp.mix[(size_t) i] = u (generator);
-            ramp.gain[(size_t) i] = u (generator);
+            ramp.resonance[(size_t) i] = held.resonance ? unread : 0.1f + 0.89f * u (generator);
+            ramp.mix[(size_t) i] = held.mixAndGain ? unread : u (generator);
+            ramp.gain[(size_t) i] = held.mixAndGain ? unread : u (generator);
         }
+        auto resonanceAt = [&] (size_t k) { return held.resonance ? ramp.held.resonanceValue : ramp.resonance[k]; };
+        auto mixAt = [&] (size_t k) { return held.mixAndGain ? ramp.held.mixValue : ramp.mix[k]; };
+        auto gainAt = [&] (size_t k) { return held.mixAndGain ? ramp.held.gainValue : ramp.gain[k]; };
 
         auto s = section (1000.0f, 0.5f, 44100.0f, 5);
         s.resonance = 0.25f; // the damping held from before the chunk comes first
@@ -115,17 +125,17 @@ void expectRampMatchesPerSampleUpdates()
 
         kernels::RampChunk::Coefficients coefficients;
         ramp.design<V> (s, n, coefficients);
-        ramp.filter (s, coefficients, samples.data(), n);
+        ramp.template filter<V> (s, coefficients, samples.data(), n);
 
         for (int i = 0; i < n; ++i)
         {
             const auto k = (size_t) i;
-            plain.updateCoefficients (ramp.cutoff[k], ramp.resonance[k]);
+            plain.updateCoefficients (ramp.cutoff[k], resonanceAt (k));
             ASSERT_EQ (bitsOf (coefficients.b0[k]), bitsOf (plain.b0)) << i;
             ASSERT_EQ (bitsOf (coefficients.a1[k]), bitsOf (plain.a1)) << i;
             ASSERT_EQ (bitsOf (coefficients.a2[k]), bitsOf (plain.a2)) << i;
             const float x = expected[k];
-            expected[k] = mixAndGain (plain.process (x), x, ramp.mix[k], 1.0f - ramp.mix[k], ramp.gain[k]);
+            expected[k] = mixAndGain (plain.process (x), x, mixAt (k), 1.0f - mixAt (k), gainAt (k));
             ASSERT_EQ (bitsOf (samples[k]), bitsOf (expected[k])) << i;
         }
         EXPECT_EQ (s.resonance, plain.resonance);
@@ -137,8 +147,8 @@ void expectRampMatchesPerSampleUpdates()
         auto l = noise (n, 11), r = noise (n, 12);
         auto expectedL = l, expectedR = r;
         ramp.template filterStereo<V> (left, right, coefficients, l.data(), r.data(), n);
-        ramp.filter (plainLeft, coefficients, expectedL.data(), n);
-        ramp.filter (plainRight, coefficients, expectedR.data(), n);
+        ramp.template filter<V> (plainLeft, coefficients, expectedL.data(), n);
+        ramp.template filter<V> (plainRight, coefficients, expectedR.data(), n);
         for (int i = 0; i < n; ++i)
         {
             ASSERT_EQ (bitsOf (l[(size_t) i]), bitsOf (expectedL[(size_t) i])) << "left " << i;

@@ -19,6 +19,7 @@ struct Scenario
     std::vector<int> blockSizes; // cycled; 0 is a legal block
     int automationEveryNBlocks;  // 0 = parameters stay at their defaults
     bool prepare = true;
+    const char* automated = "cutoff resonance mix output"; // the parameters the automation moves
 };
 
 std::uint32_t bitsOf (float f)
@@ -60,7 +61,16 @@ void expectBitIdentical (const Scenario& s, int totalSamples)
     for (size_t block = 0; position < totalSamples; ++block)
     {
         if (s.automationEveryNBlocks > 0 && block % (size_t) s.automationEveryNBlocks == 0)
-            setParameters (*processor, randomParameters (random));
+        {
+            const juce::String automated (s.automated);
+            auto values = rawParameters (*processor);
+            const auto next = randomParameters (random);
+            if (automated.contains ("cutoff")) values.cutoff = next.cutoff;
+            if (automated.contains ("resonance")) values.resonance = next.resonance;
+            if (automated.contains ("mix")) values.mix = next.mix;
+            if (automated.contains ("output")) values.output = next.output;
+            setParameters (*processor, values);
+        }
 
         const int n = juce::jmin (s.blockSizes[block % s.blockSizes.size()], totalSamples - position);
         buffer.setSize (s.numChannels, n, false, false, true);
@@ -96,6 +106,12 @@ TEST (SignalPathOracle, MatchesTheReferenceModelBitForBit)
         { "stereo 192k, 480, automated", 2, 192000.0, { 480 }, 4 },
         { "stereo 8k, 100, automated", 2, 8000.0, { 100 }, 3 },
         { "stereo, never prepared", 2, 44100.0, { 256 }, 2, false },
+        // While only some parameters move, the others are held rather than stepped.
+        { "stereo 48k, 512, cutoff alone every block", 2, 48000.0, { 512 }, 1, true, "cutoff" },
+        { "mono 48k, 512, cutoff alone every block", 1, 48000.0, { 512 }, 1, true, "cutoff" },
+        { "stereo 44.1k, 300, resonance alone", 2, 44100.0, { 300 }, 2, true, "resonance" },
+        { "mono 44.1k, 77, mix and output alone", 1, 44100.0, { 77 }, 3, true, "mix output" },
+        { "stereo 96k, 1000, cutoff and output", 2, 96000.0, { 1000 }, 1, true, "cutoff output" },
     };
 
     for (const auto& s : scenarios)
