@@ -137,7 +137,7 @@ void ResponseDisplay::setNodeHovered (bool shouldBeHovered)
 
     nodeHovered = shouldBeHovered;
     setMouseCursor (nodeHovered ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::CrosshairCursor);
-    repaint();
+    repaintMovingArea();
 }
 
 //==============================================================================
@@ -169,7 +169,7 @@ void ResponseDisplay::onVerticalBlank (double t)
     }
 
     if (isOutOfDate())
-        repaint();
+        repaintMovingArea();
 }
 
 bool ResponseDisplay::isOutOfDate() const
@@ -232,7 +232,7 @@ void ResponseDisplay::mouseUp (const juce::MouseEvent& e)
     cutoffGesture.reset();
     resonanceGesture.reset();
     setNodeHovered (isOverNode (e.position));
-    repaint();
+    repaintMovingArea();
 }
 
 void ResponseDisplay::mouseDoubleClick (const juce::MouseEvent&)
@@ -253,7 +253,7 @@ void ResponseDisplay::moveNodeTo (juce::Point<float> p)
     // Read back: the sliders have clamped and snapped, so the node lands where the parameters are.
     displayedCutoff = cutoffSlider.getValue();
     displayedResonance = resonanceSlider.getValue();
-    repaint();
+    repaintMovingArea();
 }
 
 void ResponseDisplay::resetToDefaults()
@@ -266,10 +266,10 @@ void ResponseDisplay::resetToDefaults()
 //==============================================================================
 void ResponseDisplay::paint (juce::Graphics& g)
 {
-    const double sampleRate = currentSampleRate();
     paintedCutoff = displayedCutoff;
     paintedResonance = displayedResonance;
-    paintedSampleRate = sampleRate;
+    paintedSampleRate = currentSampleRate();
+    paintedMovingArea = movingArea();
 
     const auto plot = plotArea();
     const float w = (float) getWidth(), h = (float) getHeight();
@@ -284,7 +284,7 @@ void ResponseDisplay::paint (juce::Graphics& g)
         g.reduceClipRegion (frame);
 
         const float zeroY = decibelsToY (0.0);
-        const auto curve = curvePath (sampleRate);
+        const auto& curve = curvePath();
 
         auto fill = curve;
         fill.lineTo (plot.getRight(), plot.getBottom() + 2.0f);
@@ -399,13 +399,19 @@ void ResponseDisplay::drawAxisLabels (juce::Graphics& g) const
                 juce::Justification::centredRight, true);
 }
 
-juce::Path ResponseDisplay::curvePath (double sampleRate) const
+const juce::Path& ResponseDisplay::curvePath() const
 {
+    const double sampleRate = currentSampleRate();
+    using sorvel::exactlyEquals;
+    if (exactlyEquals (curveCache.cutoff, displayedCutoff) && exactlyEquals (curveCache.resonance, displayedResonance)
+        && exactlyEquals (curveCache.rate, sampleRate) && curveCache.width == getWidth() && curveCache.height == getHeight())
+        return curveCache.path;
+
+    curveCache = { displayedCutoff, displayedResonance, sampleRate, getWidth(), getHeight(), {} };
     const auto plot = plotArea();
     const int columns = juce::roundToInt (plot.getWidth());
-    juce::Path curve;
     if (columns <= 0)
-        return curve; // too narrow to have a single column
+        return curveCache.path; // too narrow to have a single column
 
     const LowPassResponse response (displayedCutoff, displayedResonance, sampleRate);
     for (int i = 0; i <= columns; ++i)
@@ -413,11 +419,37 @@ juce::Path ResponseDisplay::curvePath (double sampleRate) const
         const float x = plot.getX() + (float) i * plot.getWidth() / (float) columns;
         const float y = decibelsToY (response.plottedLevel (xToFrequency (x)));
         if (i == 0)
-            curve.startNewSubPath (x, y);
+            curveCache.path.startNewSubPath (x, y);
         else
-            curve.lineTo (x, y);
+            curveCache.path.lineTo (x, y);
     }
-    return curve;
+    return curveCache.path;
+}
+
+juce::RectangleList<int> ResponseDisplay::movingArea() const
+{
+    const float h = (float) getHeight();
+    const auto node = nodePosition();
+    juce::RectangleList<int> area;
+    auto add = [&] (juce::Rectangle<float> r) { area.add (r.getSmallestIntegerContainer().getIntersection (getLocalBounds())); };
+
+    // The curve with its 5 px glow, and the fill from it down to the bottom; a pixel more for the
+    // anti-aliased edges.
+    if (! curvePath().isEmpty())
+        add (curvePath().getBounds().expanded (4.0f).withBottom (h));
+    add ({ node.x - 2.0f, 0.0f, 4.0f, h }); // the dashed marker through the node
+    add (juce::Rectangle<float> (30.0f, 30.0f).withCentre (node)); // the node and its halo
+    if (dragging || nodeHovered)
+        add (readoutBox().expanded (2.0f));
+    return area;
+}
+
+void ResponseDisplay::repaintMovingArea()
+{
+    for (const auto& r : paintedMovingArea)
+        repaint (r);
+    for (const auto& r : movingArea())
+        repaint (r);
 }
 
 juce::String ResponseDisplay::readoutText() const

@@ -31,6 +31,11 @@ public:
     /** Whether the next frame has anything new to show compared with the last paint. */
     bool isOutOfDate() const;
 
+    /** Where the picture changes with the values shown (the curve and the fill below it, the node with
+        its marker and readout); the rest is the kept ground. A change repaints this area as last
+        painted and as it is now. */
+    juce::RectangleList<int> movingArea() const;
+
     juce::Point<float> nodePosition() const;
     juce::Rectangle<float> readoutBox() const;
     float frequencyToX (double hz) const;
@@ -72,7 +77,8 @@ private:
     bool drawStaticLayerFromCache (juce::Graphics&, const juce::Path& frame);
     void drawGrid (juce::Graphics&) const;
     void drawAxisLabels (juce::Graphics&) const;
-    juce::Path curvePath (double sampleRate) const;
+    const juce::Path& curvePath() const;
+    void repaintMovingArea();
     void drawReadout (juce::Graphics&) const;
 
     std::function<double()> filterSampleRate;
@@ -89,6 +95,11 @@ private:
     double displayedCutoff, displayedResonance;
     double paintedCutoff = 0.0, paintedResonance = 0.0, paintedSampleRate = 0.0;
     double lastFrameTime = 0.0;
+    juce::RectangleList<int> paintedMovingArea;
+
+    // The curve for the values shown, built once for each change rather than for each paint.
+    struct Curve { double cutoff = -1.0, resonance = -1.0, rate = -1.0; int width = -1, height = -1; juce::Path path; };
+    mutable Curve curveCache;
     bool dragging = false;
     bool nodeHovered = false;
     juce::Point<float> dragOffset;

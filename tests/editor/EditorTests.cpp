@@ -247,6 +247,65 @@ TEST_F (Editor, KeptGraphGroundCopiesExactlyWhatDrawingGives)
     }
 }
 
+// A change repaints only the graph's moving area as last painted and as it is now: every pixel that
+// differs between the two pictures must lie in it, at the design size and doubled; and a move of
+// the cutoff at moderate resonance leaves the top of the graph alone.
+TEST_F (Editor, ARepaintCoversEveryPixelTheChangeMoves)
+{
+    struct State { float cutoff, damping; bool hovered; };
+    struct Case { const char* name; State from, to; };
+    const Case cases[] = {
+        { "cutoff up", { 1000.0f, 0.5f, false }, { 3000.0f, 0.5f, false } },
+        { "resonance up to a peak near the top", { 1000.0f, 0.5f, false }, { 1000.0f, 0.1f, false } },
+        { "to the lowest cutoff", { 1000.0f, 0.5f, false }, { 20.0f, 0.3f, false } },
+        { "readout near the right edge, then away", { 15000.0f, 0.2f, true }, { 200.0f, 0.9f, true } },
+        { "hover shows the readout", { 500.0f, 0.4f, false }, { 500.0f, 0.4f, true } },
+        { "hover hides it", { 500.0f, 0.4f, true }, { 500.0f, 0.4f, false } },
+    };
+
+    editor->setSize (440, 560);
+    double frame = 1.0;
+    auto show = [&] (State state, float scale) {
+        setParameter (*processor, sorvel::parameters::cutoff, state.cutoff);
+        setParameter (*processor, sorvel::parameters::resonance, state.damping);
+        graph.onVerticalBlank (frame); // the same timestamp again: no glide, the values are shown at once
+        graph.mouseMove (Mouse::at (graph, state.hovered ? graph.nodePosition() : juce::Point<float> (2.0f, 2.0f)));
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) graph.getWidth() * scale),
+                           juce::roundToInt ((float) graph.getHeight() * scale), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        graph.paintEntireComponent (g, false);
+        return image;
+    };
+
+    for (float scale : { 1.0f, 2.0f })
+        for (const auto& c : cases)
+        {
+            const auto before = show (c.from, scale);
+            auto repainted = graph.movingArea();
+            const auto after = show (c.to, scale);
+            repainted.add (graph.movingArea());
+
+            int outside = 0, changed = 0;
+            for (int y = 0; y < before.getHeight(); ++y)
+                for (int x = 0; x < before.getWidth(); ++x)
+                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                    {
+                        ++changed;
+                        const juce::Point<int> logical ((int) ((float) x / scale), (int) ((float) y / scale));
+                        outside += repainted.containsPoint (logical) ? 0 : 1;
+                    }
+            EXPECT_GT (changed, 0) << c.name;
+            EXPECT_EQ (outside, 0) << c.name << " at scale " << scale << ": changed pixels outside the repainted area";
+        }
+
+    show ({ 1000.0f, 0.5f, false }, 1.0f);
+    auto cutoffMove = graph.movingArea();
+    show ({ 2000.0f, 0.5f, false }, 1.0f);
+    cutoffMove.add (graph.movingArea());
+    EXPECT_FALSE (cutoffMove.containsPoint (juce::Point<int> (graph.getWidth() / 4, 10)));
+}
+
 TEST_F (Editor, NodeSitsOnThe1kLineAndThe0dBLineAtTheDefaults)
 {
     const auto node = graph.nodePosition();
