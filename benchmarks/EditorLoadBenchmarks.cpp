@@ -49,8 +49,13 @@ public:
 
     void resized() override { editor.setBounds (getLocalBounds()); }
 
+    // The window paints first and its overlay last, so the two bracket all the drawing of a paint.
+    void paint (juce::Graphics&) override { paintStart = threadCpuSeconds(); }
+
     void paintOverChildren (juce::Graphics& g) override
     {
+        drawingSeconds += threadCpuSeconds() - paintStart;
+
         // The clip here is the region the window repaints; its area is sampled on a 4-pixel grid.
         // The sampling is not part of the editor's cost, so its CPU time is taken out again.
         const double start = threadCpuSeconds();
@@ -65,11 +70,11 @@ public:
         measuringSeconds += threadCpuSeconds() - start;
     }
 
-    void resetCounts() { paints = 0; pixelsPainted = 0.0; measuringSeconds = 0.0; }
+    void resetCounts() { paints = 0; pixelsPainted = 0.0; measuringSeconds = 0.0; drawingSeconds = 0.0; }
 
     juce::Component& editor;
     int paints = 0;
-    double pixelsPainted = 0.0, measuringSeconds = 0.0;
+    double pixelsPainted = 0.0, measuringSeconds = 0.0, drawingSeconds = 0.0, paintStart = 0.0;
 };
 
 enum class Activity { drag, automation, idle };
@@ -174,8 +179,8 @@ public:
     Session (double seconds, juce::String onlyCase) : secondsPerCase (seconds), only (std::move (onlyCase))
     {
         processor.prepareToPlay (48000.0, 512);
-        std::printf ("%-20s %6s %12s %10s %10s %14s %12s\n", "activity", "width", "% of a core", "events/s", "paints/s",
-                     "px per paint", "% of window");
+        std::printf ("%-20s %6s %12s %10s %10s %14s %12s %14s\n", "activity", "width", "% of a core", "events/s", "paints/s",
+                     "px per paint", "% of window", "ms per paint");
         juce::MessageManager::callAsync ([this] { next(); });
     }
 
@@ -227,8 +232,9 @@ private:
         const double windowArea = (double) window->getWidth() * (double) window->getHeight();
         const double perPaint = window->paints > 0 ? window->pixelsPainted / window->paints : 0.0;
 
-        std::printf ("%-20s %6d %12.1f %10.1f %10.1f %14.0f %12.1f\n", nameOf (activity), width, 100.0 * cpu / wall,
-                     events / wall, window->paints / wall, perPaint, 100.0 * perPaint / windowArea);
+        const double msPerPaint = window->paints > 0 ? 1000.0 * window->drawingSeconds / window->paints : 0.0;
+        std::printf ("%-20s %6d %12.1f %10.1f %10.1f %14.0f %12.1f %14.3f\n", nameOf (activity), width, 100.0 * cpu / wall,
+                     events / wall, window->paints / wall, perPaint, 100.0 * perPaint / windowArea, msPerPaint);
         std::fflush (stdout);
         juce::MessageManager::callAsync ([this] { next(); });
     }

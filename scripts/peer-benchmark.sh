@@ -23,32 +23,40 @@ instructions() { # callgrind total of the counted region in $1, divided by $2 sa
 
 echo "== Sorvel processBlock alone, 2000 blocks of 512 samples at 48 kHz (callgrind)"
 for case in "stereo constant" "stereo ramping" "stereo sweep" "mono constant" "mono ramping" "mono sweep"; do
-    set -- $case
+    read -r layout automation <<< "$case"
     valgrind --tool=callgrind --collect-atstart=no --toggle-collect=sorvel_counted_block \
-        --callgrind-out-file="$work/block.out" "$benchmarks" --count "$1" "$2" >/dev/null 2>&1
-    channels=$([ "$1" = mono ] && echo 1 || echo 2)
+        --callgrind-out-file="$work/block.out" "$benchmarks" --count "$layout" "$automation" >/dev/null 2>&1
+    channels=$([ "$layout" = mono ] && echo 1 || echo 2)
     printf "%-16s %6s instructions per sample per channel\n" "$case" "$(instructions "$work/block.out" $((2000 * 512 * channels)))"
 done
 
 echo
-echo "== Through one host: each plug-in a low-pass near 1 kHz, stereo noise, 512-sample blocks at 48 kHz"
-"$host" 2>/dev/null > "$work/wall.tsv"
-
-declare -A counted
-while IFS=$'\t' read -r name _; do
-    valgrind --tool=callgrind --collect-atstart=no --toggle-collect=sorvel_peer_timed_region \
-        --callgrind-out-file="$work/peer.out" "$host" --only "$name" >/dev/null 2>&1 || continue
-    counted["$name"]=$(instructions "$work/peer.out" $((2000 * 512 * 2)))
-done < "$work/wall.tsv"
-
-reference_ns=$(awk -F'\t' '$1 == "Sorvel (LV2)" { print $2 }' "$work/wall.tsv")
-reference_ir=${counted["Sorvel (LV2)"]:-0}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2f", a / b; else print "-" }'; }
-printf "%-42s %13s %9s %13s %9s %19s\n" "plug-in" "instr/smp/ch" "x Sorvel" "ns/smp/ch" "x Sorvel" "100 Hz / 10 kHz dB"
-while IFS=$'\t' read -r name ns pass stop; do
-    ir=${counted["$name"]:-n/a}
-    printf "%-42s %13s %9s %13s %9s %9s / %7s\n" "$name" "$ir" "$(ratio "$ir" "$reference_ir")" "$ns" "$(ratio "$ns" "$reference_ns")" "$pass" "$stop"
-done < "$work/wall.tsv"
+
+compare() { # $@: extra arguments for the host (none: fixed settings; --sweep: the cutoff automated per block)
+    local -A counted
+    "$host" "$@" 2>/dev/null > "$work/wall.tsv"
+    while IFS=$'\t' read -r name _; do
+        valgrind --tool=callgrind --collect-atstart=no --toggle-collect=sorvel_peer_timed_region \
+            --callgrind-out-file="$work/peer.out" "$host" --only "$name" "$@" >/dev/null 2>&1 || continue
+        counted["$name"]=$(instructions "$work/peer.out" $((2000 * 512 * 2)))
+    done < "$work/wall.tsv"
+
+    local reference_ns reference_ir
+    reference_ns=$(awk -F'\t' '$1 == "Sorvel (LV2)" { print $2 }' "$work/wall.tsv")
+    reference_ir=${counted["Sorvel (LV2)"]:-0}
+    printf "%-42s %13s %9s %13s %9s %19s\n" "plug-in" "instr/smp/ch" "x Sorvel" "ns/smp/ch" "x Sorvel" "100 Hz / 10 kHz dB"
+    while IFS=$'\t' read -r name ns pass stop; do
+        local ir=${counted["$name"]:-n/a}
+        printf "%-42s %13s %9s %13s %9s %9s / %7s\n" "$name" "$ir" "$(ratio "$ir" "$reference_ir")" "$ns" "$(ratio "$ns" "$reference_ns")" "$pass" "$stop"
+    done < "$work/wall.tsv"
+}
+
+echo "== Through one host: each plug-in a low-pass near 1 kHz, stereo noise, 512-sample blocks at 48 kHz"
+compare
+echo
+echo "== The same with the cutoff automated once per block: 100 Hz to 8 kHz over 2 seconds, again and again"
+compare --sweep
 echo
 echo "Instruction counts repeat exactly for the same build; wall times vary with the machine and its load."
 rm -rf "$work"
