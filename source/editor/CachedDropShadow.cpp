@@ -11,7 +11,7 @@ void CachedDropShadow::drawForPath (juce::Graphics& g, const juce::Path& path, c
     const auto wholeArea = (pathBounds.getSmallestIntegerContainer() + shadow.offset).expanded (shadow.radius + 1);
     const auto area = wholeArea.getIntersection (g.getClipBounds().expanded (shadow.radius + 1));
 
-    if (area != wholeArea)
+    if (area != wholeArea || ! sorvel::editor::rendersInSoftware (g))
     {
         shadow.drawForPath (g, path);
         return;
@@ -24,7 +24,7 @@ void CachedDropShadow::drawForPath (juce::Graphics& g, const juce::Path& path, c
         // juce::DropShadow makes the blurred shape itself, in white on a single channel that starts
         // at zero: every pixel ends up holding the shadow's coverage exactly. This image is its whole
         // area, so it blurs the same pixels as on the real context.
-        blurred = juce::Image (juce::Image::SingleChannel, area.getWidth(), area.getHeight(), true);
+        blurred = juce::Image (juce::Image::SingleChannel, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
         juce::Graphics coverage (blurred);
         coverage.setOrigin (-area.getPosition());
         juce::DropShadow (juce::Colours::white, shadow.radius, shadow.offset).drawForPath (coverage, path);
@@ -47,7 +47,7 @@ void CachedDropShadow::drawForPath (juce::Graphics& g, const juce::Path& path, c
         if (! onDevice.isValid() || sorvel::exactlyDiffers (scale, onDeviceScale))
         {
             onDevice = juce::Image (juce::Image::SingleChannel, (int) std::ceil ((float) area.getWidth() * scale),
-                                    (int) std::ceil ((float) area.getHeight() * scale), true);
+                                    (int) std::ceil ((float) area.getHeight() * scale), true, juce::SoftwareImageType());
             juce::Graphics device (onDevice);
             device.addTransform (juce::AffineTransform::scale (scale));
             device.setColour (juce::Colours::white);

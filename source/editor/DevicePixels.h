@@ -6,6 +6,14 @@
 
 namespace sorvel::editor
 {
+/** Whether a context is JUCE's software renderer (Linux; Windows on JUCE 7). Pictures kept between
+    paints are made by it, so only there are they the pixels drawing gives; Direct2D and CoreGraphics
+    anti-alias and set text their own way, and draw every paint afresh. */
+inline bool rendersInSoftware (juce::Graphics& g)
+{
+    return dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()) != nullptr;
+}
+
 /** Whether a picture kept at the device's resolution can stand in for drawing: a point of a component
     lands on a whole device pixel when the component is painted at this scale (the context's physical
     pixel scale), and the scale is one whose inverse undoes it exactly, so the copy is a plain pixel

@@ -350,10 +350,10 @@ void ResponseDisplay::drawStaticLayer (juce::Graphics& g, const juce::Path& fram
 bool ResponseDisplay::drawStaticLayerFromCache (juce::Graphics& g, const juce::Path& frame)
 {
     // The kept layer is copied pixel for pixel, so it is used only where a copy gives exactly what
-    // drawing gives: the graph on whole device pixels, at a scale the copy undoes exactly. Elsewhere
-    // (fractional window sizes) the layer is drawn as before.
+    // drawing gives: in JUCE's software renderer, the graph on whole device pixels, at a scale the copy
+    // undoes exactly. Elsewhere (fractional window sizes, other renderers) the layer is drawn as before.
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (! keepsStaticLayer || ! sorvel::editor::copiesPixelForPixel (*this, {}, scale))
+    if (! keepsStaticLayer || ! sorvel::editor::rendersInSoftware (g) || ! sorvel::editor::copiesPixelForPixel (*this, {}, scale))
         return false;
 
     if (! staticLayer.isValid() || sorvel::exactlyDiffers (scale, staticLayerScale))
