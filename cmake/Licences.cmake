@@ -66,10 +66,10 @@ else()
 endif()
 sorvel_component(pslextensions "PreSonus plug-in extensions: interface headers JUCE's VST3 wrapper compiles in"
     "PreSonus Software Ltd" "public-domain" "")
-if("LV2" IN_LIST SORVEL_FORMATS)
-    sorvel_component(lv2 "LV2: the headers JUCE's LV2 wrapper compiles in"
-        "2006-2012 Steve Harris, David Robillard; 2000-2002 Richard W.E. Furse, Paul Barton-Davis, Stefan Westerfeld"
-        "ISC" "${SORVEL_LV2_SDK_DIR}/lv2/COPYING")
+if(TARGET Sorvel_LV2)
+    sorvel_component(lv2 "LV2: the headers the LV2 plug-in compiles in, as Debian packages them (lv2-dev)"
+        "2006-2020 Steve Harris, David Robillard; 2000-2002 Richard W.E. Furse, Paul Barton-Davis, Stefan Westerfeld"
+        "ISC" "${SORVEL_LICENCE_DIR}/ISC.txt")
 endif()
 if(NOT SORVEL_JUCE_VERSION VERSION_LESS 8)
     sorvel_component(harfbuzz "HarfBuzz: text shaping, inside JUCE's graphics module"

@@ -28,10 +28,17 @@ const char* bundlePath (const char* variable, const char* built)
 
 const char* const vst3Bundle = bundlePath ("SORVEL_VST3_BUNDLE", SORVEL_VST3_BUNDLE);
 
-const Format formats[] = {
-    { "VST3", vst3Bundle, vst3Bundle },
 #if defined(SORVEL_LV2_BUNDLE) // LV2 is built on Linux only
-    { "LV2", bundlePath ("SORVEL_LV2_BUNDLE", SORVEL_LV2_BUNDLE), SORVEL_LV2_URI },
+const char* const lv2Bundle = bundlePath ("SORVEL_LV2_BUNDLE", SORVEL_LV2_BUNDLE);
+#endif
+
+const Format formats[] = {
+    { "VST3", "VST3", vst3Bundle, vst3Bundle },
+#if defined(SORVEL_LV2_BUNDLE)
+    { "LV2", "LV2", lv2Bundle, SORVEL_LV2_URI },
+    // The plug-in as 1.1 published it, which projects saved with 1.1 load: the same checks, through
+    // its patch properties.
+    { "LV2_1_1", "LV2", lv2Bundle, SORVEL_LV2_LEGACY_URI },
 #endif
 };
 
@@ -85,7 +92,8 @@ private:
 TEST_P (Hosted, PublishesItsIdentity)
 {
     const auto& d = *types[0];
-    EXPECT_EQ (d.name, "Sorvel");
+    const bool legacy = juce::String (GetParam().identifier) == SORVEL_LV2_LEGACY_URI;
+    EXPECT_EQ (d.name, legacy ? "Sorvel (1.1 projects)" : "Sorvel");
     EXPECT_EQ (d.manufacturerName, "quillane");
     if (isVst3()) // JUCE's LV2 hosting reads no version from the bundle
         EXPECT_EQ (d.version, SORVEL_VERSION);
@@ -109,8 +117,8 @@ TEST_P (Hosted, ExposesTheFourParametersWithTheirRangesAndDefaults)
     auto p = load();
     ASSERT_NE (p, nullptr);
 
-    // What a host reads at both ends and at the default. VST3 shows the plug-in's own texts; LV2
-    // hosts see the ports' plain values (linear, so the cutoff's default sits low on the travel).
+    // What a host reads at both ends and at the default. VST3 shows the plug-in's own texts; JUCE's
+    // LV2 hosting shows the plain values, on a linear travel (so the cutoff's default sits low on it).
     struct Case { const char* id; const char* name; float vst3Default; const char* vst3Ends[2]; float lv2Default; const char* lv2Ends[2]; };
     const Case cases[] = {
         { "cutoff", "Cutoff", 0.404752f, { "20 Hz", "20.0 kHz" }, 980.0f / 19980.0f, { "20", "20000" } },
@@ -124,6 +132,11 @@ TEST_P (Hosted, ExposesTheFourParametersWithTheirRangesAndDefaults)
         if (parameter->getName (64) != "Bypass")
             ownIds.push_back (dynamic_cast<juce::HostedAudioProcessorParameter&> (*parameter).getParameterID());
     ASSERT_EQ (ownIds.size(), 4u);
+    // JUCE's LV2 hosting sorts patch properties by URI; VST3 parameters and LV2 ports come in the
+    // plug-in's order.
+    if (juce::String (GetParam().identifier) != SORVEL_LV2_LEGACY_URI)
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (ownIds[(size_t) i], GetParam().hostedParameterId (cases[i].id));
 
     for (int i = 0; i < 4; ++i)
     {
@@ -132,19 +145,15 @@ TEST_P (Hosted, ExposesTheFourParametersWithTheirRangesAndDefaults)
         EXPECT_TRUE (parameter.isAutomatable()) << c.name;
         EXPECT_FALSE (parameter.isDiscrete()) << c.name;
         const auto id = dynamic_cast<juce::HostedAudioProcessorParameter&> (parameter).getParameterID();
+        EXPECT_EQ (id, GetParam().hostedParameterId (c.id)) << c.name;
         if (isVst3())
         {
-            // JUCE's VST3 wrapper publishes each string ID as its 31-bit hash, in the layout's order.
-            EXPECT_EQ (ownIds[(size_t) i], juce::String (juce::String (c.id).hashCode() & 0x7fffffff)) << c.name;
-            EXPECT_EQ (id, ownIds[(size_t) i]);
             EXPECT_NEAR (parameter.getDefaultValue(), c.vst3Default, 1.0e-6f) << c.name;
             EXPECT_EQ (parameter.getText (0.0f, 64), c.vst3Ends[0]) << c.name;
             EXPECT_EQ (parameter.getText (1.0f, 64), c.vst3Ends[1]) << c.name;
         }
         else
         {
-            // JUCE's LV2 hosting lists the parameters sorted by URI, so only their set is fixed.
-            EXPECT_EQ (id, juce::String ("des:") + SORVEL_LV2_URI + ":" + c.id) << c.name;
             EXPECT_NEAR (parameter.getDefaultValue(), c.lv2Default, 1.0e-6f) << c.name;
             EXPECT_EQ (parameter.getText (0.0f, 64), c.lv2Ends[0]) << c.name;
             EXPECT_EQ (parameter.getText (1.0f, 64), c.lv2Ends[1]) << c.name;
@@ -187,6 +196,7 @@ TEST_P (Hosted, AcceptsOnlyMatchingMonoOrStereo)
 {
     auto p = load();
     ASSERT_NE (p, nullptr);
+    p->releaseResources(); // hosts ask about layouts, and change them, while the plug-in is released
     using Set = juce::AudioChannelSet;
     auto layout = [] (Set in, Set out) {
         juce::AudioProcessor::BusesLayout l;
@@ -262,7 +272,7 @@ TEST_P (Hosted, ProcessesExactlyLikeTheReferenceModel)
                 for (int c = 0; c < 2; ++c)
                     for (int i = 0; i < n; ++i)
                         ASSERT_EQ (bitsOf (buffer.getSample (c, i)), bitsOf (expected[(size_t) c][(size_t) i]))
-                            << GetParam().name << " " << sampleRate << " Hz, block " << n << ", sample " << start + i;
+                            << GetParam().label << " " << sampleRate << " Hz, block " << n << ", sample " << start + i;
                 start += n;
             }
             p->releaseResources();
@@ -285,7 +295,7 @@ TEST_P (Hosted, OutputStaysFiniteWhateverTheHostSends)
         {
             fillWithNoise (buffer, random);
             p->processBlock (buffer, midi);
-            ASSERT_TRUE (clean (buffer)) << GetParam().name << " after " << after;
+            ASSERT_TRUE (clean (buffer)) << GetParam().label << " after " << after;
         }
     };
 
@@ -456,13 +466,14 @@ TEST (BothFormats, SaveTheSameOwnStateForTheSameSettings)
         runOneBlock (*p);
         juce::MemoryBlock hostState;
         p->getStateInformation (hostState);
-        own[format.name] = hosted.isVst3() ? ownStateFromVst3 (hostState) : ownStateFromLv2 (hostState);
+        own[format.label] = hosted.isVst3() ? ownStateFromVst3 (hostState) : ownStateFromLv2 (hostState);
     }
 
     const auto& vst3 = own["VST3"];
     ASSERT_GT (vst3.getSize(), 8u);
 #if defined(SORVEL_LV2_BUNDLE)
     EXPECT_EQ (vst3, own["LV2"]);
+    EXPECT_EQ (vst3, own["LV2_1_1"]);
 #endif
 
     // The settings are in it, in the plug-in's own words.
@@ -532,7 +543,7 @@ TEST_P (Hosted, EditorOpensAndClosesWhileProcessingAndAutomating)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Hosted, ::testing::ValuesIn (formats),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& info) { return std::string (info.param.label); });
 
 int main (int argc, char** argv)
 {

@@ -19,13 +19,25 @@ namespace sorvel::test
 {
 struct Format
 {
-    const char* name;
+    const char* label; // how the tests name it
+    const char* name;  // JUCE's name for the format
     const char* bundle;
     const char* identifier; // what the format's scanner is given: a VST3 path, an LV2 plug-in URI
+
+    /** The parameter ID JUCE's hosting reports for one of ours: VST3 the hash of the string ID, LV2
+        the port's symbol, 1.1's LV2 plug-in the patch property's URI. */
+    juce::String hostedParameterId (const char* id) const
+    {
+        if (juce::String (name) == "VST3")
+            return juce::String (juce::String (id).hashCode() & 0x7fffffff);
+        if (juce::String (identifier) == SORVEL_LV2_LEGACY_URI)
+            return juce::String ("des:") + SORVEL_LV2_LEGACY_URI + ":" + id;
+        return juce::String ("sym:") + id;
+    }
 };
 
 /** How GoogleTest names a format in test lists and failures (not as a dump of the struct's bytes). */
-inline void PrintTo (const Format& format, std::ostream* out) { *out << format.name; }
+inline void PrintTo (const Format& format, std::ostream* out) { *out << format.label; }
 
 /** One built bundle, found and loaded through JUCE's hosting of its format. */
 class HostedPlugin
@@ -57,6 +69,11 @@ public:
         juce::String error;
         auto instance = formatManager.createPluginInstance (*types[0], sampleRate, blockSize, error);
         EXPECT_NE (instance, nullptr) << error;
+        // Prepared as a host prepares before anything else: JUCE's LV2 hosting makes a new instance
+        // at every prepare, from the ports as they were at the last block, so a parameter set after
+        // this reaches the plug-in with the next block (see runOneBlock), not through a new prepare.
+        if (instance != nullptr)
+            instance->prepareToPlay (sampleRate, blockSize);
         return instance;
     }
 
@@ -94,10 +111,10 @@ public:
     juce::OwnedArray<juce::PluginDescription> types;
 };
 
-/** Parameter changes reach an LV2 plug-in with its next run, so a block is processed as a host would. */
+/** Parameter changes reach an LV2 plug-in with its next run, so a block is processed as a host would
+    (the instance is prepared by HostedPlugin::load). */
 inline void runOneBlock (juce::AudioPluginInstance& p)
 {
-    p.prepareToPlay (48000.0, 64);
     juce::AudioBuffer<float> buffer (2, 64);
     buffer.clear();
     juce::MidiBuffer midi;

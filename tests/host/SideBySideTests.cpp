@@ -45,7 +45,7 @@ protected:
     Format formatOf (const std::string& bundle) const
     {
         const bool vst3 = juce::String (GetParam().format) == "VST3";
-        return { GetParam().format, bundle.c_str(), vst3 ? bundle.c_str() : SORVEL_LV2_URI };
+        return { GetParam().format, GetParam().format, bundle.c_str(), vst3 ? bundle.c_str() : SORVEL_LV2_URI };
     }
 
     HostedPlugin here { formatOf (GetParam().here) }, other { formatOf (GetParam().other) };

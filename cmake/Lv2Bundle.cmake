@@ -1,0 +1,36 @@
+# The LV2 bundle, Sorvel.lv2: our own entry points (source/lv2) on Debian's LV2 headers (lv2-dev),
+# linked to the shared code, and Turtle files written at build time from the same parameter table and
+# port layout (tools/lv2-turtle). The bundle sits where JUCE puts its own formats' bundles, and the
+# target carries JUCE's artefact property, so that installing, packaging and the tests find every
+# format the same way.
+
+find_path(SORVEL_LV2_INCLUDE_DIR lv2/core/lv2.h DOC "Folder holding the LV2 headers (Debian: lv2-dev)")
+if(NOT SORVEL_LV2_INCLUDE_DIR)
+    message(FATAL_ERROR "The LV2 headers are missing: install Debian's lv2-dev (scripts/setup.sh does)")
+endif()
+
+set(lv2_definitions SORVEL_LV2_URI="${SORVEL_LV2_URI}" SORVEL_LV2_LEGACY_URI="${SORVEL_LV2_LEGACY_URI}")
+
+add_executable(sorvel-lv2-turtle tools/lv2-turtle/WriteLv2Turtle.cpp)
+target_include_directories(sorvel-lv2-turtle PRIVATE source ${SORVEL_LV2_INCLUDE_DIR})
+target_compile_definitions(sorvel-lv2-turtle PRIVATE ${lv2_definitions})
+sorvel_apply_own_code_settings(sorvel-lv2-turtle)
+
+set(lv2_bundle "${CMAKE_BINARY_DIR}/Sorvel_artefacts/$<CONFIG>/LV2/Sorvel.lv2")
+add_library(Sorvel_LV2 MODULE source/lv2/Lv2Plugin.cpp source/lv2/Lv2Ui.cpp)
+sorvel_link_shared_code(Sorvel_LV2)
+target_include_directories(Sorvel_LV2 PRIVATE ${SORVEL_LV2_INCLUDE_DIR})
+target_compile_definitions(Sorvel_LV2 PRIVATE ${lv2_definitions})
+# Only the two entry points are exported (LV2_SYMBOL_EXPORT); every other symbol, JUCE's included,
+# stays inside, so that two plug-ins built on different JUCEs can share a host.
+set_target_properties(Sorvel_LV2 PROPERTIES
+    OUTPUT_NAME Sorvel
+    LIBRARY_OUTPUT_DIRECTORY "${lv2_bundle}"
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    JUCE_PLUGIN_ARTEFACT_FILE "${lv2_bundle}")
+target_link_options(Sorvel_LV2 PRIVATE $<$<NOT:$<BOOL:${SORVEL_SANITIZERS}>>:-Wl,--no-undefined>)
+add_custom_command(TARGET Sorvel_LV2 POST_BUILD
+    COMMAND sorvel-lv2-turtle "${lv2_bundle}" "$<TARGET_FILE_NAME:Sorvel_LV2>" "${PROJECT_VERSION}"
+            "${SORVEL_COMPANY}" "${SORVEL_EMAIL}" "${SORVEL_WEBSITE}"
+    VERBATIM)

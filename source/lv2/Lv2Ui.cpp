@@ -1,0 +1,238 @@
+// The LV2 UI: the editor, embedded in the host's window, on the processor the host's instance-access
+// feature hands over. The editor changes the processor's parameters directly, as in every format;
+// what the host must hear of it (the values, inside touch gestures, so that it records automation) is
+// queued here and passed on from the host's own UI thread, where LV2 wants it, when the host calls idle.
+
+#include "lv2/Lv2Instance.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace sorvel::lv2
+{
+namespace
+{
+const void* find (const LV2_Feature* const* features, const char* uri) noexcept
+{
+    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
+        if (std::strcmp ((*f)->URI, uri) == 0)
+            return (*f)->data;
+    return nullptr;
+}
+
+class Ui : private juce::AudioProcessorListener, private juce::ComponentListener
+{
+public:
+    Ui (Instance& instance, LV2UI_Write_Function writeFunction, LV2UI_Controller hostController, void* parent,
+        const LV2UI_Resize* resizeFeature, const LV2UI_Touch* touchFeature)
+        : dsp (instance), write (writeFunction), controller (hostController), hostResize (resizeFeature), touch (touchFeature)
+    {
+        MessageThread::call ([this, parent] {
+            editor.reset (dsp.getProcessor().createEditorIfNeeded());
+            editor->addToDesktop (0, parent);
+            editor->setVisible (true);
+            editor->addComponentListener (this);
+            dsp.getProcessor().addListener (this);
+            size = { editor->getWidth(), editor->getHeight() };
+        });
+        if (hostResize != nullptr)
+            hostResize->ui_resize (hostResize->handle, size.x, size.y);
+    }
+
+    ~Ui() override
+    {
+        MessageThread::call ([this] {
+            dsp.getProcessor().removeListener (this);
+            editor->removeComponentListener (this);
+            dsp.getProcessor().editorBeingDeleted (editor.get());
+            editor.reset();
+        });
+        // A gesture the host never saw end must not keep its parameter from the host.
+        for (int i = 0; i < (int) parameters::all.size(); ++i)
+            dsp.setHeldByEditor (i, false);
+    }
+
+    LV2UI_Widget widget() const { return reinterpret_cast<LV2UI_Widget> (editor->getWindowHandle()); }
+
+    /** On the host's UI thread: passes on what the editor did since the last call. */
+    int idle()
+    {
+        std::vector<Event> events;
+        juce::Point<int> newSize;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            events.swap (pending);
+            newSize = std::exchange (pendingSize, {});
+        }
+        for (const auto& e : events)
+        {
+            const auto port = firstControlPort + (std::uint32_t) e.parameter;
+            switch (e.kind)
+            {
+                case Event::gestureBegin:
+                    if (touch != nullptr && ! dsp.isLegacy())
+                        touch->touch (touch->handle, port, true);
+                    break;
+                case Event::value:
+                    sendValue (e.parameter, e.plainValue);
+                    break;
+                case Event::gestureEnd:
+                    if (touch != nullptr && ! dsp.isLegacy())
+                        touch->touch (touch->handle, port, false);
+                    dsp.setHeldByEditor (e.parameter, false);
+                    break;
+            }
+        }
+        if (hostResize != nullptr && newSize.x > 0 && newSize != size)
+        {
+            size = newSize;
+            hostResize->ui_resize (hostResize->handle, size.x, size.y);
+        }
+        return 0;
+    }
+
+    /** The host resized our window: the editor takes the size, keeping its proportions. */
+    int resizedByHost (int width, int height)
+    {
+        size = { width, height };
+        juce::MessageManager::callAsync ([target = juce::Component::SafePointer<juce::Component> (editor.get()), width, height] {
+            if (target != nullptr)
+                target->setSize (width, height);
+        });
+        return 0;
+    }
+
+private:
+    struct Event
+    {
+        enum Kind { gestureBegin, value, gestureEnd } kind;
+        int parameter;
+        float plainValue;
+    };
+
+    void push (Event e)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        pending.push_back (e);
+    }
+
+    // The editor works on the message thread; the processor hears the host's port values on the audio
+    // thread and restored states on the host's threads. So what arrives here on the message thread is
+    // the editor's own.
+    static bool fromEditor() { return juce::MessageManager::existsAndIsCurrentThread(); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor* p, int index, float normalised) override
+    {
+        if (fromEditor() && juce::isPositiveAndBelow (index, (int) parameters::all.size()))
+            if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p->getParameters()[index]))
+                push ({ Event::value, index, parameter->convertFrom0to1 (normalised) });
+    }
+
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        if (! fromEditor() || ! juce::isPositiveAndBelow (index, (int) parameters::all.size()))
+            return;
+        dsp.setHeldByEditor (index, true);
+        push ({ Event::gestureBegin, index, 0.0f });
+    }
+
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        if (fromEditor() && juce::isPositiveAndBelow (index, (int) parameters::all.size()))
+            push ({ Event::gestureEnd, index, 0.0f });
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    void componentMovedOrResized (juce::Component& c, bool, bool wasResized) override
+    {
+        if (! wasResized)
+            return;
+        const std::lock_guard<std::mutex> guard (lock);
+        pendingSize = { c.getWidth(), c.getHeight() };
+    }
+
+    void sendValue (int parameter, float plainValue)
+    {
+        if (! dsp.isLegacy())
+        {
+            write (controller, firstControlPort + (std::uint32_t) parameter, sizeof (float), 0, &plainValue);
+            return;
+        }
+        const auto message = PatchSet::make (dsp, (size_t) parameter, plainValue);
+        write (controller, legacy::patchIn, sizeof message, dsp.getUrids().atomEventTransfer, &message);
+    }
+
+    const JuceRuntime runtime;
+    Instance& dsp;
+    const LV2UI_Write_Function write;
+    const LV2UI_Controller controller;
+    const LV2UI_Resize* const hostResize;
+    const LV2UI_Touch* const touch;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::Point<int> size;
+
+    std::mutex lock;
+    std::vector<Event> pending;
+    juce::Point<int> pendingSize;
+};
+
+Ui& ui (LV2UI_Handle h) { return *static_cast<Ui*> (h); }
+
+LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
+                          LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
+{
+    auto* dsp = static_cast<Instance*> (const_cast<void*> (find (features, LV2_INSTANCE_ACCESS_URI)));
+    auto* parent = const_cast<void*> (find (features, LV2_UI__parent));
+    if (dsp == nullptr || parent == nullptr || write == nullptr || widget == nullptr)
+        return nullptr;
+    try
+    {
+        auto* created = new Ui (*dsp, write, controller, parent,
+                                static_cast<const LV2UI_Resize*> (find (features, LV2_UI__resize)),
+                                static_cast<const LV2UI_Touch*> (find (features, LV2_UI__touch)));
+        *widget = created->widget();
+        return created;
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+void cleanup (LV2UI_Handle h) { delete &ui (h); }
+
+int idle (LV2UI_Handle h) { return ui (h).idle(); }
+
+int resize (LV2UI_Feature_Handle h, int width, int height) { return ui (h).resizedByHost (width, height); }
+
+const void* extensionData (const char* uri)
+{
+    static const LV2UI_Idle_Interface idleInterface { idle };
+    static const LV2UI_Resize resizeInterface { nullptr, resize };
+    if (std::strcmp (uri, LV2_UI__idleInterface) == 0)
+        return &idleInterface;
+    if (std::strcmp (uri, LV2_UI__resize) == 0)
+        return &resizeInterface;
+    return nullptr;
+}
+
+const std::string uris[] = { pluginUiUri(), legacy::uiUri() };
+
+const LV2UI_Descriptor descriptors[] = {
+    { uris[0].c_str(), instantiate, cleanup, nullptr, extensionData },
+    { uris[1].c_str(), instantiate, cleanup, nullptr, extensionData },
+};
+} // namespace
+} // namespace sorvel::lv2
+
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (std::uint32_t index)
+{
+    const auto& all = sorvel::lv2::descriptors;
+    return index < std::size (all) ? &all[index] : nullptr;
+}
