@@ -30,7 +30,12 @@ set_target_properties(Sorvel_LV2 PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON
     JUCE_PLUGIN_ARTEFACT_FILE "${lv2_bundle}")
 target_link_options(Sorvel_LV2 PRIVATE $<$<NOT:$<BOOL:${SORVEL_SANITIZERS}>>:-Wl,--no-undefined>)
-add_custom_command(TARGET Sorvel_LV2 POST_BUILD
+set(lv2_turtle "${lv2_bundle}/manifest.ttl" "${lv2_bundle}/dsp.ttl" "${lv2_bundle}/ui.ttl")
+add_custom_command(OUTPUT ${lv2_turtle}
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${lv2_bundle}"
     COMMAND sorvel-lv2-turtle "${lv2_bundle}" "$<TARGET_FILE_NAME:Sorvel_LV2>" "${PROJECT_VERSION}"
             "${SORVEL_COMPANY}" "${SORVEL_EMAIL}" "${SORVEL_WEBSITE}"
+    DEPENDS sorvel-lv2-turtle
     VERBATIM)
+add_custom_target(Sorvel_LV2_Turtle DEPENDS ${lv2_turtle})
+add_dependencies(Sorvel_LV2 Sorvel_LV2_Turtle)

@@ -483,6 +483,55 @@ TEST (BothFormats, SaveTheSameOwnStateForTheSameSettings)
     EXPECT_EQ (xml->getChildByAttribute ("id", "wetDry")->getStringAttribute ("value"), "0.699999988079071");
 }
 
+#if defined(SORVEL_LV2_BUNDLE)
+// A project saved with 1.1 names 1.1's plug-in and holds the state 1.1 saved; the fixture is such a
+// state, saved by JUCE's LV2 hosting (through lilv, as Ardour saves a session's plug-in state) from
+// 1.1.0's LV2 bundle with the settings below.
+TEST (Lv2, ProjectsSavedWith11OpenWithTheirSettings)
+{
+    const auto saved = juce::File (SORVEL_LV2_STATE_1_1).loadFileAsString();
+    ASSERT_TRUE (saved.contains (juce::String ("lv2:appliesTo <") + SORVEL_LV2_LEGACY_URI + ">"));
+    const RawParameters settings { 2500.0f, 0.2f, 0.7f, 0.25f };
+
+    HostedPlugin hosted (formats[2]);
+    auto p = hosted.load (48000.0, 512);
+    ASSERT_NE (p, nullptr);
+    p->setStateInformation (saved.toRawUTF8(), (int) saved.getNumBytesAsUTF8());
+
+    // It sounds as saved: from the defaults it was loaded with, gliding to the saved settings.
+    ReferenceSignalPath model;
+    model.prepare (48000.0, {});
+    juce::Random random (3);
+    juce::MidiBuffer midi;
+    std::vector<std::vector<float>> expected (2, std::vector<float> (512));
+    for (int block = 0; block < 20; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (c, i, expected[(size_t) c][(size_t) i] = random.nextFloat() - 0.5f);
+        p->processBlock (buffer, midi);
+        model.process (expected, 512, settings);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (bitsOf (buffer.getSample (c, i)), bitsOf (expected[(size_t) c][(size_t) i])) << "block " << block;
+    }
+
+    // The host shows the saved values (the plug-in announces them after a restore), and saving again
+    // keeps them.
+    const char* shown[] = { "2500", "0.2", "0.7", "0.25" };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (HostedPlugin::param (*p, i).getCurrentValueAsText(), shown[i]);
+    juce::MemoryBlock again;
+    p->getStateInformation (again);
+    const auto own = ownStateFromLv2 (again);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "cutoff")->getStringAttribute ("value"), "2500.0");
+    EXPECT_EQ (xml->getChildByAttribute ("id", "output")->getStringAttribute ("value"), "0.25");
+}
+#endif
+
 namespace
 {
 // Runs the message loop until a call posted now has run, and so every message queued before it.

@@ -1,33 +1,71 @@
 #!/usr/bin/env bash
-# Debian's own LV2 tools on the built bundle: lilv must list and read it under its real URI, and the
-# Turtle files must validate against the LV2 schemas except for the findings listed in
-# known-sord-findings.txt, which come from the files JUCE 7.0.5 generates (see the README).
+# Debian's own LV2 tools on the built bundle: lilv must list and read both plug-ins under their URIs,
+# with the control ports a host shows and automates (range, default, unit, scale), 1.1's plug-in must
+# keep every port and property 1.1 published, and the Turtle files must validate against the LV2
+# schemas without a finding.
 set -euo pipefail
-#   lv2_tools.sh BUNDLE URI VERSION EMAIL
+#   lv2_tools.sh BUNDLE URI LEGACY_URI VERSION EMAIL
 bundle=$(realpath "$1")
-uri=$2 version=$3 email=$4
-here=$(cd "$(dirname "$0")" && pwd)
+uri=$2 legacy=$3 version=$4 email=$5
 export HOME=$(mktemp -d) LV2_PATH=$(dirname "$bundle")
+trap 'rm -rf "$HOME"' EXIT
 passed=0 failed=0
 check() { if "$@"; then passed=$((passed + 1)); else echo "FAILED: $*"; failed=$((failed + 1)); fi; }
 
 check grep -qx "$uri" <(lv2ls)
+check grep -qx "$legacy" <(lv2ls)
 info=$(lv2info "$uri")
-check grep -q "Name: *Sorvel" <<<"$info"
+check grep -q "Name: *Sorvel$" <<<"$info"
 check grep -q "Author: *quillane" <<<"$info"
 check grep -qx "[[:space:]]*Author Email: *mailto:$email" <<<"$info"   # a mailto: URI, not a path in the bundle
-check grep -q "Symbol: *audio_in_1" <<<"$info"
-check grep -q "rdfs:label \"Cutoff\"" "$bundle/dsp.ttl"   # parameters travel as patch:Parameter properties
 check grep -q "doap:revision \"$version\"" "$bundle/dsp.ttl"    # the version, which JUCE's LV2 hosting does not read
+
+# Every port as lilv reads it: index symbol minimum maximum default (the control ports' in plain units).
+ports() {
+    awk '/^\tPort [0-9]+:/ { if (sym != "") print index_, sym, min, max, def; index_ = $2; sub(":", "", index_); sym = min = max = def = "-" }
+         /^\t\tSymbol:/ { sym = $2 } /^\t\tMinimum:/ { min = $2 + 0 } /^\t\tMaximum:/ { max = $2 + 0 } /^\t\tDefault:/ { def = $2 + 0 }
+         END { if (sym != "") print index_, sym, min, max, def }'
+}
+expected_ports="0 audio_in_1 - - -
+1 audio_in_2 - - -
+2 audio_out_1 - - -
+3 audio_out_2 - - -
+4 cutoff 20 20000 1000
+5 resonance 0.1 0.99 0.5
+6 wetDry 0 1 1
+7 output 0 1 0.5
+8 enabled 0 1 1"
+check diff <(echo "$expected_ports") <(ports <<<"$info")
+
+# What lilv does not print: the unit and scale of each control port, and the hosts' bypass.
+triples=$(sordi -i turtle -o ntriples "$bundle/dsp.ttl" "file://$bundle/" 2>/dev/null)
+port_facts() { # symbol -> its unit and properties, one per line, sorted
+    awk -v s="\"$1\"" '$3 == s && $2 ~ /#symbol>$/ { node = $1 } { lines[NR] = $0 }
+        END { for (i in lines) { split(lines[i], f, " "); if (f[1] == node && f[2] ~ /#(unit|portProperty|designation)>$/) print f[3] } }' <<<"$triples" | sort
+}
+check diff <(printf '%s\n' "<http://lv2plug.in/ns/ext/port-props#logarithmic>" "<http://lv2plug.in/ns/extensions/units#hz>") <(port_facts cutoff)
+check test -z "$(port_facts resonance)"
+check diff <(echo "<http://lv2plug.in/ns/extensions/units#coef>") <(port_facts wetDry)
+check diff <(echo "<http://lv2plug.in/ns/extensions/units#coef>") <(port_facts output)
+check grep -qx "<http://lv2plug.in/ns/lv2core#enabled>" <(port_facts enabled)   # the designation hosts bypass with
+# The new plug-in replaces 1.1's, which hosts then keep out of their plug-in lists.
+check grep -qF "<$uri> <http://purl.org/dc/terms/replaces> <$legacy> ." <<<"$triples"
+
+# 1.1's plug-in: its ports by symbol and type, and its four patch properties.
+legacy_info=$(lv2info "$legacy")
+check diff <(printf '%s\n' audio_in_1 audio_in_2 audio_out_1 audio_out_2 in out latency freeWheeling enabled) \
+           <(ports <<<"$legacy_info" | awk '{ print $2 }')
+for id in cutoff resonance wetDry output; do
+    check grep -qF "<$legacy> <http://lv2plug.in/ns/ext/patch#writable> <$legacy:$id> ." <<<"$triples"
+done
 
 # Only the schemas lv2-dev installs: other plug-ins' bundles in /usr/lib/lv2 are not schemas.
 schemas=$(dpkg -L lv2-dev | grep '^/usr/lib/lv2/.*\.ttl$')
-findings=$(sord_validate $schemas "$bundle"/*.ttl 2>&1 | grep '^error:' | sort -u || true)
-unexpected=$(grep -vxF -f "$here/known-sord-findings.txt" <<<"$findings" || true)
-if [ -n "$unexpected" ]; then
-    echo "sord_validate reported:"; echo "$unexpected"
+findings=$(sord_validate $schemas "$bundle"/*.ttl 2>&1 | grep -v '^Found 0 errors' || true)
+if [ -n "$findings" ]; then
+    echo "sord_validate reported:"; echo "$findings"
 fi
-check test -z "$unexpected"
+check test -z "$findings"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -117,28 +117,39 @@ void writeEnabledPort (std::ostream& out, std::uint32_t index)
         << "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprops:notOnGUI ;\n\t]";
 }
 
-void writeIdentity (std::ostream& out, const std::string& name, const std::string& version, const Maker& maker)
+/** Both plug-ins belong to one project, which names the maker and the release. */
+std::string projectUri() { return std::string (lv2::legacyUri) + "#project"; }
+
+void writeProject (std::ostream& out, const std::string& version, const Maker& maker)
 {
-    int major = 0, minor = 0, micro = 0;
-    std::sscanf (version.c_str(), "%d.%d.%d", &major, &minor, &micro);
-    out << "\tdoap:name " << quoted (name) << " ;\n"
-        << "\tlv2:minorVersion " << minor << " ;\n"
-        << "\tlv2:microVersion " << micro << " ;\n"
+    out << uri (projectUri()) << "\n\ta doap:Project ;\n"
+        << "\tdoap:name \"Sorvel\" ;\n"
+        << "\tdoap:homepage " << uri (maker.website) << " ;\n"
         << "\tdoap:release [\n\t\ta doap:Version ;\n\t\tdoap:revision " << quoted (version) << " ;\n\t] ;\n"
         << "\tdoap:maintainer [\n\t\ta foaf:Person ;\n"
         << "\t\tfoaf:name " << quoted (maker.name) << " ;\n"
         << "\t\tfoaf:homepage " << uri (maker.website) << " ;\n"
-        << "\t\tfoaf:mbox " << uri ("mailto:" + maker.email) << " ;\n\t] ;\n"
+        << "\t\tfoaf:mbox " << uri ("mailto:" + maker.email) << " ;\n\t] .\n\n";
+}
+
+void writeIdentity (std::ostream& out, const std::string& name, const std::string& version)
+{
+    int major = 0, minor = 0, micro = 0;
+    std::sscanf (version.c_str(), "%d.%d.%d", &major, &minor, &micro);
+    out << "\tdoap:name " << quoted (name) << " ;\n"
+        << "\tlv2:project " << uri (projectUri()) << " ;\n"
+        << "\tlv2:minorVersion " << minor << " ;\n"
+        << "\tlv2:microVersion " << micro << " ;\n"
         << "\tlv2:requiredFeature urid:map ;\n"
         << "\tlv2:optionalFeature lv2:hardRTCapable , opts:options ;\n"
         << "\topts:supportedOption <http://lv2plug.in/ns/ext/buf-size#maxBlockLength> ;\n"
         << "\tlv2:extensionData state:interface ;\n";
 }
 
-void writePlugin (std::ostream& out, const std::string& version, const Maker& maker)
+void writePlugin (std::ostream& out, const std::string& version)
 {
     out << uri (lv2::pluginUri) << "\n\ta lv2:Plugin , lv2:LowpassPlugin ;\n";
-    writeIdentity (out, "Sorvel", version, maker);
+    writeIdentity (out, "Sorvel", version);
     out << "\tdoap:description \"Resonant low-pass filter with wet/dry mix and output gain\" ;\n"
         << "\tdcterms:replaces " << uri (lv2::legacyUri) << " ;\n"
         << "\tui:ui " << uri (lv2::pluginUiUri()) << " ;\n";
@@ -162,7 +173,7 @@ void writePlugin (std::ostream& out, const std::string& version, const Maker& ma
     out << " .\n\n";
 }
 
-void writeLegacyPlugin (std::ostream& out, const std::string& version, const Maker& maker)
+void writeLegacyPlugin (std::ostream& out, const std::string& version)
 {
     // 1.1's ports, symbols and parameter properties, unchanged: a project saved with 1.1 finds every
     // port and every automated property it names.
@@ -176,7 +187,7 @@ void writeLegacyPlugin (std::ostream& out, const std::string& version, const Mak
     }
 
     out << uri (lv2::legacyUri) << "\n\ta lv2:Plugin , lv2:LowpassPlugin ;\n";
-    writeIdentity (out, "Sorvel (1.1 projects)", version, maker);
+    writeIdentity (out, "Sorvel (1.1 projects)", version);
     out << "\tdoap:description \"Sorvel as 1.1 published it, kept for projects saved with 1.1\" ;\n"
         << "\tui:ui " << uri (lv2::legacy::uiUri()) << " ;\n";
     for (const char* access : { "patch:writable", "patch:readable" })
@@ -242,8 +253,9 @@ int main (int argc, char** argv)
         manifest << uri (u) << "\n\ta ui:X11UI ;\n\tlv2:binary " << uri (binary) << " ;\n\trdfs:seeAlso <ui.ttl> .\n\n";
 
     dsp << prefixes;
-    writePlugin (dsp, version, maker);
-    writeLegacyPlugin (dsp, version, maker);
+    writeProject (dsp, version, maker);
+    writePlugin (dsp, version);
+    writeLegacyPlugin (dsp, version);
 
     ui << prefixes;
     writeUi (ui, lv2::pluginUiUri());
