@@ -9,18 +9,18 @@ if(NOT SORVEL_LV2_INCLUDE_DIR)
     message(FATAL_ERROR "The LV2 headers are missing: install Debian's lv2-dev (scripts/setup.sh does)")
 endif()
 
-set(lv2_definitions SORVEL_LV2_URI="${SORVEL_LV2_URI}" SORVEL_LV2_LEGACY_URI="${SORVEL_LV2_LEGACY_URI}")
+set(SORVEL_LV2_DEFINITIONS SORVEL_LV2_URI="${SORVEL_LV2_URI}" SORVEL_LV2_LEGACY_URI="${SORVEL_LV2_LEGACY_URI}")
 
 add_executable(sorvel-lv2-turtle tools/lv2-turtle/WriteLv2Turtle.cpp)
 target_include_directories(sorvel-lv2-turtle PRIVATE source ${SORVEL_LV2_INCLUDE_DIR})
-target_compile_definitions(sorvel-lv2-turtle PRIVATE ${lv2_definitions})
+target_compile_definitions(sorvel-lv2-turtle PRIVATE ${SORVEL_LV2_DEFINITIONS})
 sorvel_apply_own_code_settings(sorvel-lv2-turtle)
 
 set(lv2_bundle "${CMAKE_BINARY_DIR}/Sorvel_artefacts/$<CONFIG>/LV2/Sorvel.lv2")
 add_library(Sorvel_LV2 MODULE source/lv2/Lv2Plugin.cpp source/lv2/Lv2Ui.cpp)
 sorvel_link_shared_code(Sorvel_LV2)
 target_include_directories(Sorvel_LV2 PRIVATE ${SORVEL_LV2_INCLUDE_DIR})
-target_compile_definitions(Sorvel_LV2 PRIVATE ${lv2_definitions})
+target_compile_definitions(Sorvel_LV2 PRIVATE ${SORVEL_LV2_DEFINITIONS})
 # Only the two entry points are exported (LV2_SYMBOL_EXPORT); every other symbol, JUCE's included,
 # stays inside, so that two plug-ins built on different JUCEs can share a host.
 set_target_properties(Sorvel_LV2 PROPERTIES

@@ -52,7 +52,7 @@ struct Peer
 std::vector<Peer> peers()
 {
     return {
-        { "Sorvel (LV2)", "LV2", "https://quillane.audio/plugins/sorvel", { { "cutoff", "1000" }, { "resonance", "0.35" } }, { "cutoff" } },
+        { "Sorvel (LV2)", "LV2", SORVEL_LV2_URI, { { "cutoff", "1000" }, { "resonance", "0.35" } }, { "cutoff" } },
         { "Sorvel (VST3)", "VST3", SORVEL_VST3_BUNDLE, { { "Cutoff", "1000" }, { "Resonance", "1.43" } }, { "Cutoff" } },
         { "LSP Parametric EQ x16, one low-pass band", "LV2", "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo",
           { { "ft_0", "Lo-pass" }, { "f_0", "1000" }, { "q_0", "1.4" }, { "fft", "Off" } }, { "f_0" } },

@@ -71,7 +71,9 @@ $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/nul
 check "the package is installed" bash -c "dpkg-query -W -f='\${Status}' $name | grep -q 'install ok installed'"
 
 echo "== the plug-ins where hosts look"
-check "lv2ls finds $lv2_uri in /usr/$lv2_dir" bash -c "HOME=\$(mktemp -d) LV2_PATH=/usr/$lv2_dir lv2ls | grep -qxF '$lv2_uri'"
+for uri in "$lv2_uri" "$lv2_legacy_uri"; do
+    check "lv2ls finds $uri in /usr/$lv2_dir" bash -c "HOME=\$(mktemp -d) LV2_PATH=/usr/$lv2_dir lv2ls | grep -qxF '$uri'"
+done
 harness=$(find "$build/tests/host" -type f -name sorvel_host_tests -perm -u+x | head -1)
 # The host harness on the installed bundles: identity, parameters and audio bit for bit against the
 # reference model, as from the build tree.
@@ -83,7 +85,7 @@ harness_code=0
 grep -E '^\[  (PASSED|FAILED) ' "$build/installed-harness.log" || tail -20 "$build/installed-harness.log"
 check "the host harness on the installed bundles exits 0" test "$harness_code" = 0
 for case in PublishesItsIdentity ExposesTheFourParameters ProcessesExactlyLikeTheReferenceModel OutputStaysFinite; do
-    for format in VST3 LV2; do
+    for format in VST3 LV2 LV2_1_1; do
         check "... $case passes through the installed $format" \
             grep -qE "^\[       OK \] Formats/Hosted\.${case}[A-Za-z]*/${format} " "$build/installed-harness.log"
     done
