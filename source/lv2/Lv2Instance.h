@@ -11,11 +11,21 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <memory>
 
 namespace sorvel::lv2
 {
 class Instance;
+
+/** The data of the host feature with this URI, or nullptr when the host offers none. */
+inline const void* findFeature (const LV2_Feature* const* features, const char* uri) noexcept
+{
+    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
+        if (std::strcmp ((*f)->URI, uri) == 0)
+            return (*f)->data;
+    return nullptr;
+}
 
 /** 1.1's parameter message (patch:Set of one property to a float), laid out as an LV2 host passes it
     to the plug-in's patch port, or finds it in the plug-in's output. */

@@ -20,19 +20,11 @@ namespace
 template <typename T>
 const T* as (const void* bytes) noexcept { return static_cast<const T*> (bytes); }
 
-const void* find (const LV2_Feature* const* features, const char* uri) noexcept
-{
-    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-        if (std::strcmp ((*f)->URI, uri) == 0)
-            return (*f)->data;
-    return nullptr;
-}
-
 /** The longest block the host announces through its options, or a size that serves when it says
     nothing (the processor takes longer blocks too, without allocating). */
 int announcedMaxBlockSize (const LV2_Feature* const* features, LV2_URID_Map& map) noexcept
 {
-    const auto* options = as<LV2_Options_Option> (find (features, LV2_OPTIONS__options));
+    const auto* options = as<LV2_Options_Option> (findFeature (features, LV2_OPTIONS__options));
     const auto maxLength = map.map (map.handle, LV2_BUF_SIZE__maxBlockLength);
     const auto nominalLength = map.map (map.handle, LV2_BUF_SIZE__nominalBlockLength);
     const auto atomInt = map.map (map.handle, LV2_ATOM__Int);
@@ -97,7 +89,7 @@ PatchSet PatchSet::make (const Instance& instance, size_t parameter, float plain
 
 Instance* Instance::create (bool legacy, double sampleRate, const LV2_Feature* const* features)
 {
-    auto* map = static_cast<LV2_URID_Map*> (const_cast<void*> (find (features, LV2_URID__map)));
+    auto* map = static_cast<LV2_URID_Map*> (const_cast<void*> (findFeature (features, LV2_URID__map)));
     if (map == nullptr)
         return nullptr;
     return new Instance (legacy, sampleRate, announcedMaxBlockSize (features, *map), *map);

@@ -17,14 +17,6 @@ namespace sorvel::lv2
 {
 namespace
 {
-const void* find (const LV2_Feature* const* features, const char* uri) noexcept
-{
-    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-        if (std::strcmp ((*f)->URI, uri) == 0)
-            return (*f)->data;
-    return nullptr;
-}
-
 class Ui : private juce::AudioProcessorListener, private juce::ComponentListener
 {
 public:
@@ -187,15 +179,15 @@ Ui& ui (LV2UI_Handle h) { return *static_cast<Ui*> (h); }
 LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
                           LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
 {
-    auto* dsp = static_cast<Instance*> (const_cast<void*> (find (features, LV2_INSTANCE_ACCESS_URI)));
-    auto* parent = const_cast<void*> (find (features, LV2_UI__parent));
+    auto* dsp = static_cast<Instance*> (const_cast<void*> (findFeature (features, LV2_INSTANCE_ACCESS_URI)));
+    auto* parent = const_cast<void*> (findFeature (features, LV2_UI__parent));
     if (dsp == nullptr || parent == nullptr || write == nullptr || widget == nullptr)
         return nullptr;
     try
     {
         auto* created = new Ui (*dsp, write, controller, parent,
-                                static_cast<const LV2UI_Resize*> (find (features, LV2_UI__resize)),
-                                static_cast<const LV2UI_Touch*> (find (features, LV2_UI__touch)));
+                                static_cast<const LV2UI_Resize*> (findFeature (features, LV2_UI__resize)),
+                                static_cast<const LV2UI_Touch*> (findFeature (features, LV2_UI__touch)));
         *widget = created->widget();
         return created;
     }
