@@ -14,8 +14,9 @@ namespace sorvel::lv2
 inline constexpr const char* pluginUri = SORVEL_LV2_URI;
 
 /** The plug-in as 1.1 published it: the same audio ports, the parameters as patch properties on an
-    atom port. Its URI stays loadable so that projects saved with 1.1 open with their settings; the
-    new plug-in declares that it replaces it, which hides it from hosts' plug-in lists. */
+    atom port. Its URI stays loadable so that projects saved with 1.1 open with their settings. The new
+    plug-in declares that it replaces it (dcterms:replaces), which lilv passes on to hosts so that they
+    can leave it out of their plug-in lists; its name says what it is for where they do not. */
 inline constexpr const char* legacyUri = SORVEL_LV2_LEGACY_URI;
 
 /** Both plug-ins begin with these ports. */
