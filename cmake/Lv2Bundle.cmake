@@ -29,7 +29,11 @@ set_target_properties(Sorvel_LV2 PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     JUCE_PLUGIN_ARTEFACT_FILE "${lv2_bundle}")
-target_link_options(Sorvel_LV2 PRIVATE $<$<NOT:$<BOOL:${SORVEL_SANITIZERS}>>:-Wl,--no-undefined>)
+# Every symbol resolved at link time, so that a missing one fails the build rather than the host's
+# load; sanitizer builds leave their runtime's symbols to the host (sorvel_allow_sanitizer_runtime_from_host).
+if(NOT SORVEL_SANITIZERS)
+    target_link_options(Sorvel_LV2 PRIVATE -Wl,--no-undefined)
+endif()
 set(lv2_turtle "${lv2_bundle}/manifest.ttl" "${lv2_bundle}/dsp.ttl" "${lv2_bundle}/ui.ttl")
 add_custom_command(OUTPUT ${lv2_turtle}
     COMMAND ${CMAKE_COMMAND} -E make_directory "${lv2_bundle}"

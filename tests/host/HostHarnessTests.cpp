@@ -591,6 +591,79 @@ TEST_P (Hosted, EditorOpensAndClosesWhileProcessingAndAutomating)
     EXPECT_TRUE (audio.stop());
 }
 
+#if defined(SORVEL_LV2_BUNDLE)
+// A real pointer drags the response graph's node in the LV2 editor, which JUCE's LV2 hosting embeds:
+// the host must see one gesture on the cutoff and the drag's values, and the plug-in must hold what
+// the host holds.
+TEST (Lv2Editor, ADragInTheEditorReachesTheHostAsOneGesture)
+{
+    HostedPlugin hosted (formats[1]);
+    auto p = hosted.load (48000.0, 256);
+    ASSERT_NE (p, nullptr);
+    auto& cutoff = HostedPlugin::param (*p, 0);
+
+    struct Recorder : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float value) override { values.push_back (value); }
+        void parameterGestureChanged (int, bool starting) override { gestures.push_back (starting); }
+        std::vector<float> values;
+        std::vector<bool> gestures;
+    } recorder;
+    cutoff.addListener (&recorder);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    // The host applies what the UI writes with its next block, as hosts do.
+    auto audio = std::make_unique<AudioThread> (*p, 256, 9, std::chrono::milliseconds (2));
+
+    // From the node (1 kHz, 0 dB, in the 440-pixel editor) down and to the left, in steps, as a hand
+    // moves. The plug-in's window appears a moment after the host's; on a busy machine a drag may come
+    // before it, so the drag is tried again (at most five times) until the editor has seen one.
+    const auto at = editor->getScreenPosition();
+    const auto command = juce::String::formatted ("xdotool mousemove %d %d sleep 0.1 mousedown 1 sleep 0.1 mousemove %d %d "
+                                                  "sleep 0.1 mousemove %d %d sleep 0.1 mousemove %d %d sleep 0.2 mouseup 1",
+                                                  at.x + 245, at.y + 156, at.x + 220, at.y + 150, at.x + 180, at.y + 143,
+                                                  at.x + 150, at.y + 135);
+    for (int attempt = 0; attempt < 5 && recorder.gestures.empty(); ++attempt)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+        std::atomic<bool> done { false };
+        int exitCode = -1;
+        std::thread pointer ([&] { exitCode = std::system (command.toRawUTF8()); done = true; });
+        while (! done)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        pointer.join();
+        ASSERT_EQ (exitCode, 0) << command;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    }
+    EXPECT_TRUE (audio->stop());
+    audio.reset();
+
+    EXPECT_EQ (recorder.gestures, (std::vector<bool> { true, false }));
+    ASSERT_FALSE (recorder.values.empty());
+    const auto held = cutoff.getValue();
+    EXPECT_LT (held, cutoff.getDefaultValue()) << "dragged to a lower cutoff";
+    juce::MemoryBlock state;
+    p->getStateInformation (state);
+    const auto own = ownStateFromLv2 (state);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "cutoff")->getDoubleAttribute ("value"),
+               std::round (20.0 + held * 19980.0)) << "the plug-in holds the host's value";
+
+    cutoff.removeListener (&recorder);
+    editor->setVisible (false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    p->editorBeingDeleted (editor.get());
+    juce::MessageManager::callAsync ([closing = editor.release()] { delete closing; });
+    deliverQueuedMessages();
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P (Formats, Hosted, ::testing::ValuesIn (formats),
                           [] (const auto& info) { return std::string (info.param.label); });
 
