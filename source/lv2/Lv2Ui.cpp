@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace sorvel::lv2
@@ -39,17 +40,18 @@ public:
     ~Ui() override
     {
         MessageThread::call ([this] {
-            dsp.getProcessor().removeListener (this);
             editor->removeComponentListener (this);
             dsp.getProcessor().editorBeingDeleted (editor.get());
-            editor.reset();
+            editor.reset(); // ends a drag still open, whose gesture end is queued
+            dsp.getProcessor().removeListener (this);
         });
-        // A gesture the host never saw end must not keep its parameter from the host.
+        // The host hears the end of every gesture the editor had open, and no parameter stays held.
+        idle();
         for (int i = 0; i < (int) parameters::all.size(); ++i)
             dsp.setHeldByEditor (i, false);
     }
 
-    LV2UI_Widget widget() const { return reinterpret_cast<LV2UI_Widget> (editor->getWindowHandle()); }
+    LV2UI_Widget widget() const { return editor->getWindowHandle(); }
 
     /** On the host's UI thread: passes on what the editor did since the last call. */
     int idle()

@@ -4,6 +4,7 @@
 // points can be looked at directly. JUCE runs on the plug-in's own message thread, as in a host.
 
 #include "BareXServer.h"
+#include "EditorHarness.h"
 #include "lv2/Lv2Instance.h"
 #include "util/ExactCompare.h"
 
@@ -304,8 +305,14 @@ struct UiHost
 
     ~UiHost()
     {
-        descriptor->cleanup (ui);
+        close();
         lv2::MessageThread::call ([this] { window.reset(); });
+    }
+
+    void close()
+    {
+        if (ui != nullptr)
+            descriptor->cleanup (std::exchange (ui, nullptr));
     }
 
     void idle() { EXPECT_EQ (idleInterface->idle (ui), 0); }
@@ -362,19 +369,24 @@ struct UiHost
     std::vector<Sent> sent;
 };
 
-/** The editor's slider bound to one parameter, found by its range. */
-double sliderValue (Host& host, float end)
+/** The editor's slider bound to one parameter, found by the end of its range. */
+juce::Slider* findSlider (juce::Component& c, double end)
+{
+    if (auto* slider = dynamic_cast<juce::Slider*> (&c); slider != nullptr && exactlyEquals (slider->getMaximum(), end))
+        return slider;
+    for (auto* child : c.getChildren())
+        if (auto* found = findSlider (*child, end))
+            return found;
+    return nullptr;
+}
+
+double sliderValue (Host& host, double end)
 {
     double value = -1.0;
     lv2::MessageThread::call ([&] {
-        std::function<void (juce::Component&)> search = [&] (juce::Component& c) {
-            if (auto* slider = dynamic_cast<juce::Slider*> (&c); slider != nullptr && exactlyEquals (slider->getMaximum(), (double) end))
-                value = slider->getValue();
-            for (auto* child : c.getChildren())
-                search (*child);
-        };
         if (auto* editor = host.instance().getProcessor().getActiveEditor())
-            search (*editor);
+            if (auto* slider = findSlider (*editor, end))
+                value = slider->getValue();
     });
     return value;
 }
@@ -421,6 +433,23 @@ TEST (Lv2Ui, EditorEditsReachTheHostInsideTouchGesturesFromItsIdleCall)
                                              { Sent::touchOn, 6, 0.0f }, { Sent::portValue, 6, 0.5f }, { Sent::touchOff, 6, 0.0f } }));
 }
 
+TEST (Lv2Ui, ClosingTheEditorMidDragEndsTheGestureAtTheHost)
+{
+    Host host (false);
+    UiHost ui (host);
+    // The user has pressed the cutoff knob (its gesture opens on the press) when the host closes the UI.
+    lv2::MessageThread::call ([&] {
+        auto* knob = findSlider (*host.instance().getProcessor().getActiveEditor(), 20000.0);
+        ASSERT_NE (knob, nullptr);
+        knob->mouseDown (test::Mouse::at (*knob, knob->getLocalBounds().getCentre().toFloat(), test::Mouse::left()));
+    });
+    ui.idle();
+    EXPECT_EQ (ui.sent, (std::vector<UiHost::Sent> { { UiHost::Sent::touchOn, 4, 0.0f } }));
+    ui.sent.clear();
+    ui.close();
+    EXPECT_EQ (ui.sent, (std::vector<UiHost::Sent> { { UiHost::Sent::touchOff, 4, 0.0f } }));
+}
+
 TEST (Lv2Ui, HostPortValuesReachTheEditor)
 {
     Host host (false);
@@ -430,7 +459,7 @@ TEST (Lv2Ui, HostPortValuesReachTheEditor)
         host.controls[0] = cutoff;
         host.run();
         deliverMessages();
-        EXPECT_EQ (sliderValue (host, 20000.0f), (double) cutoff);
+        EXPECT_EQ (sliderValue (host, 20000.0), (double) cutoff);
     }
 }
 
