@@ -3,6 +3,7 @@
 // plug-in's sources are compiled into this program, so the processor and the editor behind the entry
 // points can be looked at directly. JUCE runs on the plug-in's own message thread, as in a host.
 
+#include "AllocationCounter.h"
 #include "BareXServer.h"
 #include "EditorHarness.h"
 #include "lv2/Lv2Instance.h"
@@ -69,12 +70,12 @@ struct Host
         if (legacy)
         {
             auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (patchIn.data());
-            sequence->atom = { (std::uint32_t) (sizeof (LV2_Atom_Sequence_Body) + queued.size()), id (LV2_ATOM__Sequence) };
+            sequence->atom = { (std::uint32_t) (sizeof (LV2_Atom_Sequence_Body) + queued.size()), sequenceType };
             sequence->body = { 0, 0 };
             std::memcpy (sequence + 1, queued.data(), queued.size());
             queued.clear();
             auto* out = reinterpret_cast<LV2_Atom_Sequence*> (patchOut.data());
-            out->atom = { (std::uint32_t) (patchOut.size() - sizeof (LV2_Atom)), id (LV2_ATOM__Chunk) };
+            out->atom = { (std::uint32_t) (patchOut.size() - sizeof (LV2_Atom)), chunkType };
         }
         descriptor->run (handle, 64);
     }
@@ -121,6 +122,7 @@ struct Host
     const LV2_Feature* features[2] { &mapFeature, nullptr };
     const LV2_Descriptor* descriptor = nullptr;
     LV2_Handle handle = nullptr;
+    const LV2_URID sequenceType = id (LV2_ATOM__Sequence), chunkType = id (LV2_ATOM__Chunk); // mapped once: mapping allocates
 
     std::array<std::array<float, 64>, 2> audio {};
     std::array<float, parameters::all.size()> controls {};
@@ -206,6 +208,39 @@ TEST (Lv2Plugin, AppliesAControlPortWhenItChangesAndOnlyThen)
     EXPECT_TRUE (xml->hasAttribute ("editorWidth"));
     EXPECT_EQ (xml->getChildByAttribute ("id", "cutoff")->getStringAttribute ("value"), "400.0");
 }
+
+#if SORVEL_COUNTS_ALLOCATIONS
+// A block allocates nothing, whatever the host moves: the ports every block, or 1.1's patch messages
+// in and its announcements out.
+TEST (Lv2Plugin, RunAllocatesNothingWhileTheHostMovesEverything)
+{
+    for (bool legacy : { false, true })
+    {
+        Host host (legacy);
+        host.run();
+        std::size_t allocations = 0;
+        for (int block = 0; block < 200; ++block)
+        {
+            const float proportion = (float) (block % 17) / 16.0f;
+            if (legacy)
+            {
+                host.queue (lv2::PatchSet::make (host.instance(), (size_t) block % 4, proportion));
+                if (block % 10 == 0)
+                {
+                    struct Get { LV2_Atom atom; LV2_Atom_Object_Body object; };
+                    host.queue (Get { { sizeof (LV2_Atom_Object_Body), host.id (LV2_ATOM__Object) }, { 0, host.id (LV2_PATCH__Get) } });
+                }
+            }
+            for (size_t i = 0; i < host.controls.size(); ++i)
+                host.controls[i] = parameters::all[i].start + proportion * (parameters::all[i].end - parameters::all[i].start);
+            const test::ScopedAllocationCounter counter;
+            host.run();
+            allocations += counter.count();
+        }
+        EXPECT_EQ (allocations, 0u) << (legacy ? "1.1's plug-in" : "the plug-in");
+    }
+}
+#endif
 
 TEST (Lv2Plugin, RestoringNothingOrGarbageKeepsTheSettings)
 {
