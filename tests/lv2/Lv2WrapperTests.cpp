@@ -72,7 +72,8 @@ struct Host
             auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (patchIn.data());
             sequence->atom = { (std::uint32_t) (sizeof (LV2_Atom_Sequence_Body) + queued.size()), sequenceType };
             sequence->body = { 0, 0 };
-            std::memcpy (sequence + 1, queued.data(), queued.size());
+            if (! queued.empty())
+                std::memcpy (sequence + 1, queued.data(), queued.size());
             queued.clear();
             auto* out = reinterpret_cast<LV2_Atom_Sequence*> (patchOut.data());
             out->atom = { (std::uint32_t) (patchOut.size() - sizeof (LV2_Atom)), chunkType };
