@@ -62,7 +62,6 @@ public:
 
     LowPassAudioProcessor& getProcessor() noexcept { return *processor; }
     bool isLegacy() const noexcept { return legacy; }
-    LV2_URID_Map& getMap() const noexcept { return *map; }
 
     /** While the editor drags a parameter it owns it: values the host plays back or echoes meanwhile
         (always a little behind the drag) are not applied. The UI sets this when a gesture begins and
@@ -91,7 +90,6 @@ private:
     const bool legacy;
     const double sampleRate;
     const int maxBlockSize;
-    LV2_URID_Map* const map;
     const Urids urids;
     std::unique_ptr<LowPassAudioProcessor> processor;
     std::array<juce::RangedAudioParameter*, parameters::all.size()> parametersInOrder {};

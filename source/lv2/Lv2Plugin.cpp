@@ -96,7 +96,7 @@ Instance* Instance::create (bool legacy, double sampleRate, const LV2_Feature* c
 }
 
 Instance::Instance (bool isLegacy, double rate, int maxBlock, LV2_URID_Map& m)
-    : legacy (isLegacy), sampleRate (rate), maxBlockSize (maxBlock), map (&m), urids (m)
+    : legacy (isLegacy), sampleRate (rate), maxBlockSize (maxBlock), urids (m)
 {
     // JUCE's objects belong to the message thread: built, and later destroyed, there.
     MessageThread::call ([this] {
