@@ -168,13 +168,22 @@ void Instance::run (std::uint32_t numSamples) noexcept
     if (outputs[0] == nullptr || outputs[1] == nullptr)
         return;
 
-    // The processor works in place on the output buffers (a host may hand the same buffer for both).
-    for (size_t c = 0; c < 2; ++c)
+    // The processor works in place on the output buffers. A host may hand one buffer to an input and
+    // an output port, either channel's: each input is read before its buffer is written.
+    if (inputs[0] == outputs[1] && inputs[1] == outputs[0] && inputs[0] != inputs[1])
     {
-        if (inputs[c] == nullptr)
-            std::fill (outputs[c], outputs[c] + numSamples, 0.0f);
-        else if (inputs[c] != outputs[c])
-            std::copy (inputs[c], inputs[c] + numSamples, outputs[c]);
+        std::swap_ranges (outputs[0], outputs[0] + numSamples, outputs[1]);
+    }
+    else
+    {
+        const bool secondFirst = inputs[1] == outputs[0];
+        for (size_t c : { secondFirst ? 1u : 0u, secondFirst ? 0u : 1u })
+        {
+            if (inputs[c] == nullptr)
+                std::fill (outputs[c], outputs[c] + numSamples, 0.0f);
+            else if (inputs[c] != outputs[c])
+                std::copy (inputs[c], inputs[c] + numSamples, outputs[c]);
+        }
     }
 
     // Bypassed by the host: the input passes through, as JUCE's wrappers bypass.

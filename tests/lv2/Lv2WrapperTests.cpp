@@ -243,6 +243,49 @@ TEST (Lv2Plugin, RunAllocatesNothingWhileTheHostMovesEverything)
 }
 #endif
 
+// LV2 lets a host give an input and an output port one buffer, of either channel: the output must be
+// what separate buffers give, bit for bit.
+TEST (Lv2Plugin, ProcessesTheSameWhicheverBuffersTheHostShares)
+{
+    struct Layout { const char* name; int in[2]; int out[2]; }; // buffer numbers
+    const Layout layouts[] = {
+        { "separate", { 0, 1 }, { 2, 3 } },  { "in place", { 0, 1 }, { 0, 1 } },
+        { "left in is right out", { 0, 1 }, { 2, 0 } }, { "right in is left out", { 0, 1 }, { 1, 3 } },
+        { "crossed", { 0, 1 }, { 1, 0 } },
+    };
+    std::vector<std::array<std::vector<float>, 2>> results;
+    for (const auto& layout : layouts)
+    {
+        Host host (false);
+        host.controls = { 700.0f, 0.15f, 0.8f, 0.9f };
+        std::array<std::vector<float>, 4> buffers;
+        std::array<std::vector<float>, 2> output;
+        juce::Random random (5);
+        for (int block = 0; block < 8; ++block)
+        {
+            for (auto& b : buffers)
+                b.assign (64, 0.0f);
+            for (int c = 0; c < 2; ++c)
+                for (auto& x : buffers[(size_t) layout.in[c]])
+                    x = (random.nextFloat() - 0.5f) * (c == 0 ? 1.0f : 0.3f);
+            for (std::uint32_t c = 0; c < 2; ++c)
+            {
+                host.descriptor->connect_port (host.handle, lv2::audioIn1 + c, buffers[(size_t) layout.in[c]].data());
+                host.descriptor->connect_port (host.handle, lv2::audioOut1 + c, buffers[(size_t) layout.out[c]].data());
+            }
+            host.run();
+            for (int c = 0; c < 2; ++c)
+                output[(size_t) c].insert (output[(size_t) c].end(), buffers[(size_t) layout.out[c]].begin(),
+                                           buffers[(size_t) layout.out[c]].end());
+        }
+        results.push_back (output);
+    }
+    for (size_t i = 1; i < results.size(); ++i)
+        for (size_t c = 0; c < 2; ++c)
+            EXPECT_EQ (std::memcmp (results[i][c].data(), results[0][c].data(), results[0][c].size() * sizeof (float)), 0)
+                << layouts[i].name << ", channel " << c;
+}
+
 TEST (Lv2Plugin, RestoringNothingOrGarbageKeepsTheSettings)
 {
     Host host (false);
