@@ -21,8 +21,11 @@ export CCACHE_NOHASHDIR=true
 # commit builds to the same bytes.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 
+# -noreset: an X server forgets its atoms when its last client leaves; CTest runs each GUI test as a
+# process of its own, and one that connects while the server resets can find the window manager's atoms
+# gone (the host harness creates them, see tests/support/BareXServer.h).
 in_display() {
-    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; fi
 }
 
 run_preset() {
