@@ -17,17 +17,8 @@
 # Components compiled in from elsewhere, one list each: title, copyright holders, licence (DEP-5
 # short name), and the file whose text is its notice.
 
-set(SORVEL_LICENCE_DIR "${PROJECT_SOURCE_DIR}/packaging/licenses")
+# The licence itself: cmake/BinaryLicence.cmake.
 
-if(SORVEL_JUCE_VERSION VERSION_LESS 8)
-    set(SORVEL_BINARY_LICENCE GPL-3.0)
-    set(binary_licence_dep5 GPL-3)
-    set(SORVEL_BINARY_LICENCE_TEXT "${PROJECT_SOURCE_DIR}/LICENSE")
-else()
-    set(SORVEL_BINARY_LICENCE AGPL-3.0)
-    set(binary_licence_dep5 AGPL-3)
-    set(SORVEL_BINARY_LICENCE_TEXT "${SORVEL_LICENCE_DIR}/AGPL-3.0.txt")
-endif()
 
 set(juce_origin "JUCE ${SORVEL_JUCE_VERSION}")
 if(SORVEL_JUCE_DEBIAN_SOURCE)

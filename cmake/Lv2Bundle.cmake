@@ -17,7 +17,14 @@ target_compile_definitions(sorvel-lv2-turtle PRIVATE ${SORVEL_LV2_DEFINITIONS})
 sorvel_apply_own_code_settings(sorvel-lv2-turtle)
 
 set(lv2_bundle "${CMAKE_BINARY_DIR}/Sorvel_artefacts/$<CONFIG>/LV2/Sorvel.lv2")
-add_library(Sorvel_LV2 MODULE source/lv2/Lv2Plugin.cpp source/lv2/Lv2Ui.cpp)
+# The entry points and what is behind them; the tests compile the same files into their programs.
+set(SORVEL_LV2_SOURCES
+    ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Plugin.cpp
+    ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Instance.cpp
+    ${PROJECT_SOURCE_DIR}/source/lv2/HostParameters.cpp
+    ${PROJECT_SOURCE_DIR}/source/lv2/PatchMessages.cpp
+    ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Ui.cpp)
+add_library(Sorvel_LV2 MODULE ${SORVEL_LV2_SOURCES})
 sorvel_link_shared_code(Sorvel_LV2)
 target_include_directories(Sorvel_LV2 PRIVATE ${SORVEL_LV2_INCLUDE_DIR})
 target_compile_definitions(Sorvel_LV2 PRIVATE ${SORVEL_LV2_DEFINITIONS})
@@ -38,7 +45,7 @@ set(lv2_turtle "${lv2_bundle}/manifest.ttl" "${lv2_bundle}/dsp.ttl" "${lv2_bundl
 add_custom_command(OUTPUT ${lv2_turtle}
     COMMAND ${CMAKE_COMMAND} -E make_directory "${lv2_bundle}"
     COMMAND sorvel-lv2-turtle "${lv2_bundle}" "$<TARGET_FILE_NAME:Sorvel_LV2>" "${PROJECT_VERSION}"
-            "${SORVEL_COMPANY}" "${SORVEL_EMAIL}" "${SORVEL_WEBSITE}"
+            "${SORVEL_COMPANY}" "${SORVEL_EMAIL}" "${SORVEL_WEBSITE}" "${SORVEL_BINARY_LICENCE_SPDX}"
     DEPENDS sorvel-lv2-turtle
     VERBATIM)
 add_custom_target(Sorvel_LV2_Turtle DEPENDS ${lv2_turtle})

@@ -23,11 +23,11 @@ std::unique_ptr<juce::AudioParameterFloat> makeParameter (const sorvel::Paramete
             .withValueFromStringFunction (text.fromText));
 }
 
-std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& state, const sorvel::ParameterSpec& spec)
+const juce::AudioParameterFloat* parameterOf (juce::AudioProcessorValueTreeState& state, const sorvel::ParameterSpec& spec)
 {
-    auto* value = state.getRawParameterValue (spec.id);
-    jassert (value != nullptr);
-    return value;
+    auto* parameter = dynamic_cast<const juce::AudioParameterFloat*> (state.getParameter (spec.id));
+    jassert (parameter != nullptr);
+    return parameter;
 }
 } // namespace
 
@@ -39,10 +39,10 @@ LowPassAudioProcessor::LowPassAudioProcessor()
       parameterState (*this, nullptr, juce::Identifier ("Parameters"), createParameterLayout())
 {
     using namespace sorvel;
-    cutoffValue = rawValue (parameterState, parameters::cutoff);
-    resonanceValue = rawValue (parameterState, parameters::resonance);
-    mixValue = rawValue (parameterState, parameters::mix);
-    outputValue = rawValue (parameterState, parameters::output);
+    cutoffValue = parameterOf (parameterState, parameters::cutoff);
+    resonanceValue = parameterOf (parameterState, parameters::resonance);
+    mixValue = parameterOf (parameterState, parameters::mix);
+    outputValue = parameterOf (parameterState, parameters::output);
 }
 
 LowPassAudioProcessor::~LowPassAudioProcessor() = default;
@@ -100,10 +100,10 @@ void LowPassAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     for (auto* smoother : { &cutoffSmoothed, &resonanceSmoothed, &mixSmoothed, &gainSmoothed })
         smoother->reset (sampleRate, 0.05);
 
-    cutoffSmoothed.setCurrentAndTargetValue (cutoffValue->load());
-    resonanceSmoothed.setCurrentAndTargetValue (resonanceValue->load());
-    mixSmoothed.setCurrentAndTargetValue (mixValue->load());
-    gainSmoothed.setCurrentAndTargetValue (outputValue->load());
+    cutoffSmoothed.setCurrentAndTargetValue (cutoffValue->get());
+    resonanceSmoothed.setCurrentAndTargetValue (resonanceValue->get());
+    mixSmoothed.setCurrentAndTargetValue (mixValue->get());
+    gainSmoothed.setCurrentAndTargetValue (outputValue->get());
 
     // The input history survives a re-prepare on purpose; only the output history restarts.
     for (auto& filter : filters)
@@ -124,10 +124,10 @@ void LowPassAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     // The accepted layouts never have more than two inputs; the bound only guards a misbehaving caller.
     const int numInputs = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels(), (int) filters.size());
 
-    cutoffSmoothed.setTargetValue (cutoffValue->load());
-    resonanceSmoothed.setTargetValue (resonanceValue->load());
-    mixSmoothed.setTargetValue (mixValue->load());
-    gainSmoothed.setTargetValue (outputValue->load());
+    cutoffSmoothed.setTargetValue (cutoffValue->get());
+    resonanceSmoothed.setTargetValue (resonanceValue->get());
+    mixSmoothed.setTargetValue (mixValue->get());
+    gainSmoothed.setTargetValue (outputValue->get());
 
     for (int channel = numInputs; channel < numOutputs; ++channel)
         buffer.clear (channel, 0, numSamples);
@@ -244,16 +244,22 @@ void LowPassAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void LowPassAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+}
+
+bool LowPassAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto xml = sorvel::state::readStateXml (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterState.state.getType().toString()))
-        return;
+        return false;
 
     editorWidth = xml->getIntAttribute ("editorWidth", editorWidth.load());
 
     auto tree = juce::ValueTree::fromXml (*xml);
     sorvel::state::prepareForRestore (tree, parameterState);
     parameterState.replaceState (tree);
+    return true;
 }
 
 //==============================================================================

@@ -41,6 +41,10 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** setStateInformation, saying whether the data was a state it could use (unusable data leaves
+        every setting as it was). */
+    bool restoreState (const void* data, int sizeInBytes);
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -53,10 +57,13 @@ public:
 private:
     std::array<sorvel::Biquad, 2> filters {};
 
-    std::atomic<float>* cutoffValue = nullptr;
-    std::atomic<float>* resonanceValue = nullptr;
-    std::atomic<float>* mixValue = nullptr;
-    std::atomic<float>* outputValue = nullptr;
+    // Read at every block straight from the parameters, which every format sets before it tells
+    // anyone: a wrapper that sets a value on the audio thread and notifies later (the LV2) is heard
+    // at once.
+    const juce::AudioParameterFloat* cutoffValue = nullptr;
+    const juce::AudioParameterFloat* resonanceValue = nullptr;
+    const juce::AudioParameterFloat* mixValue = nullptr;
+    const juce::AudioParameterFloat* outputValue = nullptr;
 
     juce::SmoothedValue<float> cutoffSmoothed, resonanceSmoothed, mixSmoothed, gainSmoothed;
 

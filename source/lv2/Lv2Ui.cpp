@@ -3,7 +3,10 @@
 // what the host must hear of it (the values, inside touch gestures, so that it records automation) is
 // queued here and passed on from the host's own UI thread, where LV2 wants it, when the host calls idle.
 
+#include "lv2/DescriptorTable.h"
+#include "lv2/Features.h"
 #include "lv2/Lv2Instance.h"
+#include "lv2/PatchMessages.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <lv2/instance-access/instance-access.h>
@@ -11,6 +14,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -26,6 +30,9 @@ public:
         : dsp (instance), write (writeFunction), controller (hostController), hostResize (resizeFeature), touch (touchFeature)
     {
         MessageThread::call ([this, parent] {
+            // One editor per processor: a second UI on the same instance would share its owner.
+            if (dsp.getProcessor().getActiveEditor() != nullptr)
+                return;
             editor.reset (dsp.getProcessor().createEditorIfNeeded());
             editor->addToDesktop (0, parent);
             editor->setVisible (true);
@@ -33,9 +40,13 @@ public:
             dsp.getProcessor().addListener (this);
             size = { editor->getWidth(), editor->getHeight() };
         });
+        if (editor == nullptr)
+            throw AlreadyOpen();
         if (hostResize != nullptr)
             hostResize->ui_resize (hostResize->handle, size.x, size.y);
     }
+
+    struct AlreadyOpen {};
 
     ~Ui() override
     {
@@ -47,8 +58,8 @@ public:
         });
         // The host hears the end of every gesture the editor had open, and no parameter stays held.
         idle();
-        for (int i = 0; i < (int) parameters::all.size(); ++i)
-            dsp.setHeldByEditor (i, false);
+        for (std::size_t i = 0; i < controlPorts.size(); ++i)
+            dsp.getParameters().setHeldByEditor (i, false);
     }
 
     LV2UI_Widget widget() const { return editor->getWindowHandle(); }
@@ -65,7 +76,7 @@ public:
         }
         for (const auto& e : events)
         {
-            const auto port = firstControlPort + (std::uint32_t) e.parameter;
+            const auto port = firstControlPort + (std::uint32_t) e.index;
             switch (e.kind)
             {
                 case Event::gestureBegin:
@@ -73,12 +84,12 @@ public:
                         touch->touch (touch->handle, port, true);
                     break;
                 case Event::value:
-                    sendValue (e.parameter, e.plainValue);
+                    sendValue (e.index, e.plainValue);
                     break;
                 case Event::gestureEnd:
                     if (touch != nullptr && ! dsp.isLegacy())
                         touch->touch (touch->handle, port, false);
-                    dsp.setHeldByEditor (e.parameter, false);
+                    dsp.getParameters().setHeldByEditor (e.index, false);
                     break;
             }
         }
@@ -105,7 +116,7 @@ private:
     struct Event
     {
         enum Kind { gestureBegin, value, gestureEnd } kind;
-        int parameter;
+        std::size_t index; // of the control port, from the first
         float plainValue;
     };
 
@@ -115,30 +126,35 @@ private:
         pending.push_back (e);
     }
 
-    // The editor works on the message thread; the processor hears the host's port values on the audio
-    // thread and restored states on the host's threads. So what arrives here on the message thread is
-    // the editor's own.
-    static bool fromEditor() { return juce::MessageManager::existsAndIsCurrentThread(); }
+    // The editor works on the message thread, where the host's values and restored states also reach
+    // the processor's listeners, marked as the host's (HostParameters). The rest is the editor's own.
+    std::optional<std::size_t> editedIndex (juce::AudioProcessor* p, int index) const
+    {
+        if (! juce::MessageManager::existsAndIsCurrentThread() || dsp.getParameters().isPassingOnHostValues())
+            return std::nullopt;
+        return dsp.getParameters().indexOf (p->getParameters()[index]);
+    }
 
     void audioProcessorParameterChanged (juce::AudioProcessor* p, int index, float normalised) override
     {
-        if (fromEditor() && juce::isPositiveAndBelow (index, (int) parameters::all.size()))
+        if (const auto i = editedIndex (p, index))
             if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p->getParameters()[index]))
-                push ({ Event::value, index, parameter->convertFrom0to1 (normalised) });
+                push ({ Event::value, *i, parameter->convertFrom0to1 (normalised) });
     }
 
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* p, int index) override
     {
-        if (! fromEditor() || ! juce::isPositiveAndBelow (index, (int) parameters::all.size()))
-            return;
-        dsp.setHeldByEditor (index, true);
-        push ({ Event::gestureBegin, index, 0.0f });
+        if (const auto i = editedIndex (p, index))
+        {
+            dsp.getParameters().setHeldByEditor (*i, true);
+            push ({ Event::gestureBegin, *i, 0.0f });
+        }
     }
 
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor* p, int index) override
     {
-        if (fromEditor() && juce::isPositiveAndBelow (index, (int) parameters::all.size()))
-            push ({ Event::gestureEnd, index, 0.0f });
+        if (const auto i = editedIndex (p, index))
+            push ({ Event::gestureEnd, *i, 0.0f });
     }
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
@@ -151,14 +167,17 @@ private:
         pendingSize = { c.getWidth(), c.getHeight() };
     }
 
-    void sendValue (int parameter, float plainValue)
+    /** The host hears a value on the parameter's port, in the port's units (1.1's: a patch:Set in the
+        parameter's own). */
+    void sendValue (std::size_t index, float plainValue)
     {
         if (! dsp.isLegacy())
         {
-            write (controller, firstControlPort + (std::uint32_t) parameter, sizeof (float), 0, &plainValue);
+            const float portValue = controlPorts[index].toPort (plainValue);
+            write (controller, firstControlPort + (std::uint32_t) index, sizeof (float), 0, &portValue);
             return;
         }
-        const auto message = PatchSet::make (dsp, (size_t) parameter, plainValue);
+        const auto message = PatchSet::make (dsp.getUrids(), index, plainValue);
         write (controller, legacy::patchIn, sizeof message, dsp.getUrids().atomEventTransfer, &message);
     }
 
@@ -193,7 +212,7 @@ LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char*, const char*, LV2
         *widget = created->widget();
         return created;
     }
-    catch (...)
+    catch (...) // a second UI on an instance whose editor is open, or JUCE failing to make a window
     {
         return nullptr;
     }
@@ -209,6 +228,8 @@ const void* extensionData (const char* uri)
 {
     static const LV2UI_Idle_Interface idleInterface { idle };
     static const LV2UI_Resize resizeInterface { nullptr, resize };
+    if (uri == nullptr)
+        return nullptr;
     if (std::strcmp (uri, LV2_UI__idleInterface) == 0)
         return &idleInterface;
     if (std::strcmp (uri, LV2_UI__resize) == 0)
@@ -227,6 +248,5 @@ const LV2UI_Descriptor descriptors[] = {
 
 LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (std::uint32_t index)
 {
-    const auto& all = sorvel::lv2::descriptors;
-    return index < std::size (all) ? &all[index] : nullptr;
+    return sorvel::lv2::entryOf (sorvel::lv2::descriptors, index);
 }

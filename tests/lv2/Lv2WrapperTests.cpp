@@ -7,6 +7,7 @@
 #include "BareXServer.h"
 #include "EditorHarness.h"
 #include "lv2/Lv2Instance.h"
+#include "lv2/PatchMessages.h"
 #include "util/ExactCompare.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <atomic>
+#include <limits>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace sorvel;
@@ -47,9 +51,10 @@ struct Host
         {
             for (std::uint32_t i = 0; i < controls.size(); ++i)
             {
-                controls[i] = parameters::all[i].defaultValue;
+                controls[i] = lv2::controlPorts[i].defaultValue();
                 descriptor->connect_port (handle, lv2::firstControlPort + i, &controls[i]);
             }
+            descriptor->connect_port (handle, lv2::enabled, &enabled);
         }
         descriptor->activate (handle);
     }
@@ -62,10 +67,14 @@ struct Host
 
     Instance& instance() { return *static_cast<Instance*> (handle); }
 
-    float value (const char* id) { return instance().getProcessor().parameterState.getRawParameterValue (id)->load(); }
+    /** The value the processor works with (the host's values reach JUCE's listeners later). */
+    float value (const char* id)
+    {
+        return dynamic_cast<juce::AudioParameterFloat&> (*instance().getProcessor().parameterState.getParameter (id)).get();
+    }
 
     /** One block, after the host has filled its input ports (1.1's: with the messages queued). */
-    void run()
+    void run (std::uint32_t numSamples = 64)
     {
         if (legacy)
         {
@@ -78,7 +87,7 @@ struct Host
             auto* out = reinterpret_cast<LV2_Atom_Sequence*> (patchOut.data());
             out->atom = { (std::uint32_t) (patchOut.size() - sizeof (LV2_Atom)), chunkType };
         }
-        descriptor->run (handle, 64);
+        descriptor->run (handle, numSamples);
     }
 
     /** Queues a message for 1.1's patch port: an atom object whose body the caller lays out. */
@@ -127,6 +136,7 @@ struct Host
 
     std::array<std::array<float, 64>, 2> audio {};
     std::array<float, parameters::all.size()> controls {};
+    float enabled = 1.0f;
     alignas (8) std::array<std::uint8_t, 4096> patchIn {}, patchOut {};
     std::vector<std::uint8_t> queued;
 };
@@ -160,8 +170,6 @@ const LV2_State_Interface& stateOf (const Host& host)
     return *static_cast<const LV2_State_Interface*> (host.descriptor->extension_data (LV2_STATE__interface));
 }
 
-/** Runs the plug-in's message thread until everything queued on it so far has been handled. */
-void deliverMessages() { lv2::MessageThread::call ([] {}); }
 } // namespace
 
 TEST (Lv2Plugin, AppliesAControlPortWhenItChangesAndOnlyThen)
@@ -180,11 +188,12 @@ TEST (Lv2Plugin, AppliesAControlPortWhenItChangesAndOnlyThen)
         EXPECT_EQ (host.value ("cutoff"), c.expected) << "port " << c.port;
     }
 
-    // A state restored meanwhile stands while the host leaves the ports as they were.
-    host.controls = { 3000.0f, 0.2f, 0.3f, 0.25f };
+    // A state restored meanwhile stands while the host leaves the ports as they were (ports in Hz, Q,
+    // percent and dB).
+    host.controls = { 3000.0f, 2.5f, 30.0f, 20.0f * std::log10 (0.25f) };
     host.run();
     Host other (false);
-    other.controls = { 400.0f, 0.8f, 0.9f, 1.0f };
+    other.controls = { 400.0f, 0.625f, 90.0f, 0.0f };
     other.run();
     StateStore saved;
     ASSERT_EQ (stateOf (other).save (other.handle, StateStore::store, &saved, 0, nullptr), LV2_STATE_SUCCESS);
@@ -192,7 +201,7 @@ TEST (Lv2Plugin, AppliesAControlPortWhenItChangesAndOnlyThen)
     host.run();
     EXPECT_EQ (host.value ("cutoff"), 400.0f);
     EXPECT_EQ (host.value ("output"), 1.0f);
-    host.controls[3] = 0.5f; // then one port moves: that one parameter follows
+    host.controls[3] = -6.0f; // then one port moves: that one parameter follows
     host.run();
     EXPECT_EQ (host.value ("cutoff"), 400.0f);
     EXPECT_EQ (host.value ("output"), 0.5f);
@@ -210,36 +219,97 @@ TEST (Lv2Plugin, AppliesAControlPortWhenItChangesAndOnlyThen)
     EXPECT_EQ (xml->getChildByAttribute ("id", "cutoff")->getStringAttribute ("value"), "400.0");
 }
 
+// The ports read as the editor reads: cutoff in Hz, resonance as Q (the parameter keeps its damping,
+// 0.5 / Q), mix in percent, output in dB with its floor meaning silence. Values outside a port's range
+// are taken at its nearer end; the parameter snaps to its step.
+TEST (Lv2Plugin, PortsCarryTheUnitsTheEditorShows)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case { const char* id; float port; float parameter; };
+    const Case cases[] = {
+        { "cutoff", 2500.0f, 2500.0f },    { "cutoff", inf, 20000.0f },       { "cutoff", -inf, 20.0f },
+        { "resonance", 1.0f, 0.5f },       { "resonance", 2.5f, 0.2f },       { "resonance", 5.0f, 0.1f },
+        { "resonance", 0.505f, 0.99f },    { "resonance", 40.0f, 0.1f },      { "resonance", 0.0f, 0.99f },
+        { "resonance", -2.0f, 0.99f },     { "resonance", 1.6f, 0.31f },      { "resonance", inf, 0.1f },
+        { "wetDry", 70.0f, 0.7f },         { "wetDry", 0.0f, 0.0f },          { "wetDry", 250.0f, 1.0f },
+        { "wetDry", -1.0e30f, 0.0f },      { "output", -6.0f, 0.5f },         { "output", 0.0f, 1.0f },
+        { "output", 6.0f, 1.0f },          { "output", -40.0f, 0.01f },       { "output", -60.0f, 0.0f },
+        { "output", -1000.0f, 0.0f },      { "output", -inf, 0.0f },          { "output", -20.0f, 0.1f },
+        { "output", 1.0e-42f, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        Host host (false);
+        const auto index = *lv2::controlPortIndex (c.id);
+        host.controls[index] = c.port;
+        host.run();
+        EXPECT_FLOAT_EQ (host.value (c.id), c.parameter) << c.id << " port " << c.port;
+    }
+
+    // What the UI sends back for a parameter value reads back as that value.
+    for (const auto& port : lv2::controlPorts)
+        for (float fraction : { 0.0f, 0.37f, 0.5f, 1.0f })
+        {
+            const auto& spec = port.parameter;
+            const float legal = spec.start + std::round ((spec.end - spec.start) * fraction / spec.interval) * spec.interval;
+            Host host (false);
+            host.controls[*lv2::controlPortIndex (spec.id)] = port.toPort (legal);
+            host.run();
+            EXPECT_NEAR (host.value (spec.id), legal, spec.interval * 0.01f) << spec.id;
+        }
+}
+
+// An atom sequence on 1.1's patch port comes from the host or, in a modular host, from another plug-in:
+// sizes that reach beyond their container (near 2^32, where 32-bit sums wrap) are skipped, the
+// messages before them applied, and the block processed.
+TEST (Lv2Plugin, MalformedPatchMessagesAreSkippedAndTheBlockStillProcesses)
+{
+    struct Case { const char* name; std::uint32_t eventSize; std::uint32_t valueSize; bool laterMessageSeen; };
+    const Case cases[] = {
+        { "well formed", 0, 0, true },
+        { "event size 2^32 - 8", 0xfffffff8u, 0, false },
+        { "event size 2^32 - 16", 0xfffffff0u, 0, false },
+        { "event size 2^32 - 1", 0xffffffffu, 0, false },
+        { "event size just past the sequence", 200, 0, false },
+        { "value size 2^32 - 8", 0, 0xfffffff8u, true },
+        { "value size 2^32 - 24", 0, 0xffffffe8u, true },
+        { "value size 2^31", 0, 0x80000000u, true },
+    };
+    for (const auto& c : cases)
+    {
+        Host host (true);
+        host.run();
+        host.queue (lv2::PatchSet::make (host.instance().getUrids(), 1, 0.2f)); // resonance, read first
+        auto broken = lv2::PatchSet::make (host.instance().getUrids(), 0, 3000.0f);
+        if (c.eventSize != 0)
+            broken.atom.size = c.eventSize;
+        if (c.valueSize != 0)
+            broken.valueKey.value.size = c.valueSize;
+        host.queue (broken);
+        host.queue (lv2::PatchSet::make (host.instance().getUrids(), 2, 0.4f)); // mix, after it
+        for (auto& channel : host.audio)
+            channel.fill (0.5f);
+        host.run();
+        EXPECT_EQ (host.value ("resonance"), 0.2f) << c.name;
+        EXPECT_EQ (host.value ("cutoff"), c.name == std::string ("well formed") ? 3000.0f : 1000.0f) << c.name;
+        EXPECT_FLOAT_EQ (host.value ("wetDry"), c.laterMessageSeen ? 0.4f : 1.0f) << c.name;
+        EXPECT_NE (host.audio[0][63], 0.5f) << c.name << ": the block was processed";
+        EXPECT_TRUE (std::isfinite (host.audio[0][63])) << c.name;
+    }
+}
+
 #if SORVEL_COUNTS_ALLOCATIONS
+std::size_t allocationsInBlocksMovingEverything (bool legacy, bool withUi);
+
 // A block allocates nothing, whatever the host moves: the ports every block, or 1.1's patch messages
-// in and its announcements out.
+// in and its announcements out; with the editor open as well, while the message thread passes the
+// values on to it.
 TEST (Lv2Plugin, RunAllocatesNothingWhileTheHostMovesEverything)
 {
-    for (bool legacy : { false, true })
-    {
-        Host host (legacy);
-        host.run();
-        std::size_t allocations = 0;
-        for (int block = 0; block < 200; ++block)
-        {
-            const float proportion = (float) (block % 17) / 16.0f;
-            if (legacy)
-            {
-                host.queue (lv2::PatchSet::make (host.instance(), (size_t) block % 4, proportion));
-                if (block % 10 == 0)
-                {
-                    struct Get { LV2_Atom atom; LV2_Atom_Object_Body object; };
-                    host.queue (Get { { sizeof (LV2_Atom_Object_Body), host.id (LV2_ATOM__Object) }, { 0, host.id (LV2_PATCH__Get) } });
-                }
-            }
-            for (size_t i = 0; i < host.controls.size(); ++i)
-                host.controls[i] = parameters::all[i].start + proportion * (parameters::all[i].end - parameters::all[i].start);
-            const test::ScopedAllocationCounter counter;
-            host.run();
-            allocations += counter.count();
-        }
-        EXPECT_EQ (allocations, 0u) << (legacy ? "1.1's plug-in" : "the plug-in");
-    }
+    for (bool withUi : { false, true })
+        for (bool legacy : { false, true })
+            EXPECT_EQ (allocationsInBlocksMovingEverything (legacy, withUi), 0u)
+                << (legacy ? "1.1's plug-in" : "the plug-in") << (withUi ? ", editor open" : "");
 }
 #endif
 
@@ -257,7 +327,7 @@ TEST (Lv2Plugin, ProcessesTheSameWhicheverBuffersTheHostShares)
     for (const auto& layout : layouts)
     {
         Host host (false);
-        host.controls = { 700.0f, 0.15f, 0.8f, 0.9f };
+        host.controls = { 700.0f, 3.0f, 80.0f, -1.0f };
         std::array<std::vector<float>, 4> buffers;
         std::array<std::vector<float>, 2> output;
         juce::Random random (5);
@@ -286,6 +356,66 @@ TEST (Lv2Plugin, ProcessesTheSameWhicheverBuffersTheHostShares)
                 << layouts[i].name << ", channel " << c;
 }
 
+namespace
+{
+/** A 200 Hz tone at half scale (at its peak at every switch below) through the plug-in in blocks of `blockSize`, with the host's bypass
+    port following `enabledAt` (sample -> port value at the block holding it); both channels alike. */
+std::vector<float> playThrough (std::uint32_t blockSize, float (*enabledAt) (std::uint32_t sample))
+{
+    constexpr std::uint32_t total = 48000 / 2;
+    Host host (false);
+    std::vector<float> in (blockSize), left (blockSize), right (blockSize), out;
+    for (std::uint32_t c = 0; c < 2; ++c)
+        host.descriptor->connect_port (host.handle, lv2::audioIn1 + c, in.data());
+    host.descriptor->connect_port (host.handle, lv2::audioOut1, left.data());
+    host.descriptor->connect_port (host.handle, lv2::audioOut2, right.data());
+    for (std::uint32_t start = 0; start < total; start += blockSize)
+    {
+        for (std::uint32_t i = 0; i < blockSize; ++i)
+            in[i] = 0.5f * (float) std::cos (2.0 * juce::MathConstants<double>::pi * 200.0 * (start + i) / 48000.0);
+        host.enabled = enabledAt (start);
+        host.run (blockSize);
+        out.insert (out.end(), left.begin(), left.end());
+    }
+    return out;
+}
+
+float largestStep (const std::vector<float>& signal, std::size_t from, std::size_t to)
+{
+    float largest = 0.0f;
+    for (std::size_t i = from + 1; i < to; ++i)
+        largest = std::max (largest, std::abs (signal[i] - signal[i - 1]));
+    return largest;
+}
+} // namespace
+
+// The host's bypass crossfades: across each switch the output moves no faster than the processed or
+// the dry signal alone, the fade takes the same samples at every block size, and the filter runs on
+// while bypassed, so that once back the output is what it would have been with no bypass at all.
+TEST (Lv2Plugin, BypassFadesWithoutAStepAndTheFilterRunsOnWhileBypassed)
+{
+    auto switching = [] (std::uint32_t sample) { return sample >= 4800 && sample < 12000 ? 0.0f : 1.0f; };
+    const auto processed = playThrough (480, [] (std::uint32_t) { return 1.0f; });
+    const auto dry = playThrough (480, [] (std::uint32_t) { return 0.0f; });
+    const float allowed = std::max (largestStep (processed, 0, processed.size()), largestStep (dry, 0, dry.size())) * 1.05f;
+
+    for (std::uint32_t blockSize : { 480u, 48u, 1u })
+    {
+        const auto switched = playThrough (blockSize, switching);
+        EXPECT_LE (largestStep (switched, 4700, 13000), allowed) << "blocks of " << blockSize;
+        if (blockSize != 480)
+        {
+            EXPECT_EQ (switched, playThrough (480, switching)) << "blocks of " << blockSize << " fade as blocks of 480";
+        }
+        // Bypassed after the fade in (15 ms = 720 samples): the dry signal; back after the fade out:
+        // the processed signal of a filter that never stopped.
+        for (std::size_t i = 4800 + 720; i < 12000; ++i)
+            ASSERT_EQ (switched[i], dry[i]) << "sample " << i;
+        for (std::size_t i = 12000 + 720; i < switched.size(); ++i)
+            ASSERT_EQ (switched[i], processed[i]) << "sample " << i;
+    }
+}
+
 TEST (Lv2Plugin, RestoringNothingOrGarbageKeepsTheSettings)
 {
     Host host (false);
@@ -295,11 +425,24 @@ TEST (Lv2Plugin, RestoringNothingOrGarbageKeepsTheSettings)
     garbage.properties[host.id (lv2::stateKey().c_str())] = { std::string ("12.not base 64\0", 15), host.id (LV2_ATOM__String) };
     StateStore wrongType;
     wrongType.properties[host.id (lv2::stateKey().c_str())] = { std::string ("\1\2\3\4", 4), host.id (LV2_ATOM__Int) };
-    for (auto* store : { &empty, &garbage, &wrongType })
+    StateStore unterminated, notAState;
+    unterminated.properties[host.id (lv2::stateKey().c_str())] = { std::string (64, 'A'), host.id (LV2_ATOM__String) };
+    notAState.properties[host.id (lv2::stateKey().c_str())] = { juce::MemoryBlock ("not a saved state", 17).toBase64Encoding().toStdString() + '\0',
+                                                                host.id (LV2_ATOM__String) };
+    // Nothing to restore is no failure (a preset may hold port values only); what cannot be used is.
+    struct Case { const char* name; StateStore* store; LV2_State_Status expected; };
+    const Case cases[] = {
+        { "nothing", &empty, LV2_STATE_SUCCESS },
+        { "not base 64", &garbage, LV2_STATE_ERR_UNKNOWN },
+        { "not a string", &wrongType, LV2_STATE_ERR_BAD_TYPE },
+        { "no terminator, not a state", &unterminated, LV2_STATE_ERR_UNKNOWN },
+        { "another document", &notAState, LV2_STATE_ERR_UNKNOWN },
+    };
+    for (const auto& c : cases)
     {
-        EXPECT_EQ (stateOf (host).restore (host.handle, StateStore::retrieve, store, 0, nullptr), LV2_STATE_SUCCESS);
+        EXPECT_EQ (stateOf (host).restore (host.handle, StateStore::retrieve, c.store, 0, nullptr), c.expected) << c.name;
         host.run();
-        EXPECT_EQ (host.value ("cutoff"), 2500.0f);
+        EXPECT_EQ (host.value ("cutoff"), 2500.0f) << c.name;
     }
 }
 
@@ -322,7 +465,7 @@ TEST (Lv2Plugin, OldProjectsPluginTakesPatchSetAndAnnouncesItsValues)
         LV2_Atom atom; LV2_Atom_Object_Body object; LV2_Atom_Property_Body propertyKey; LV2_URID property; std::uint32_t pad1;
         LV2_Atom_Property_Body valueKey; std::int32_t value; std::uint32_t pad2;
     };
-    auto set = lv2::PatchSet::make (host.instance(), 1, 0.2f);
+    auto set = lv2::PatchSet::make (host.instance().getUrids(), 1, 0.2f);
     host.queue (set);
     IntSet asInt { { sizeof (IntSet) - sizeof (LV2_Atom), host.id (LV2_ATOM__Object) }, { 0, host.id (LV2_PATCH__Set) },
                    { host.id (LV2_PATCH__property), 0, { 4, host.id (LV2_ATOM__URID) } }, property ("cutoff"), 0,
@@ -364,7 +507,9 @@ struct UiHost
         bool operator== (const Sent& o) const { return kind == o.kind && port == o.port && exactlyEquals (value, o.value); }
     };
 
-    explicit UiHost (Host& h) : host (h)
+    enum Refusal { mustOpen, mayBeRefused };
+
+    explicit UiHost (Host& h, Refusal refusal = mustOpen) : host (h)
     {
         lv2::MessageThread::call ([this] {
             window = std::make_unique<juce::Component>();
@@ -377,8 +522,11 @@ struct UiHost
         descriptor = lv2ui_descriptor (host.legacy ? 1 : 0);
         LV2UI_Widget widget = nullptr;
         ui = descriptor->instantiate (descriptor, "", "", write, this, &widget, features);
-        EXPECT_NE (ui, nullptr);
-        EXPECT_NE (widget, nullptr);
+        if (refusal == mustOpen)
+        {
+            EXPECT_NE (ui, nullptr);
+            EXPECT_NE (widget, nullptr);
+        }
         idleInterface = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
     }
 
@@ -471,6 +619,86 @@ double sliderValue (Host& host, double end)
 }
 } // namespace
 
+#if SORVEL_COUNTS_ALLOCATIONS
+std::size_t allocationsInBlocksMovingEverything (bool legacy, bool withUi)
+{
+    Host host (legacy);
+    std::unique_ptr<UiHost> ui;
+    if (withUi)
+        ui = std::make_unique<UiHost> (host);
+    host.run();
+    std::size_t allocations = 0;
+    for (int block = 0; block < 200; ++block)
+    {
+        const float proportion = (float) (block % 17) / 16.0f;
+        if (legacy)
+        {
+            host.queue (lv2::PatchSet::make (host.instance().getUrids(), (size_t) block % 4, proportion));
+            if (block % 10 == 0)
+            {
+                struct Get { LV2_Atom atom; LV2_Atom_Object_Body object; };
+                host.queue (Get { { sizeof (LV2_Atom_Object_Body), host.id (LV2_ATOM__Object) }, { 0, host.id (LV2_PATCH__Get) } });
+            }
+        }
+        for (size_t i = 0; i < host.controls.size(); ++i)
+            host.controls[i] = lv2::controlPorts[i].minimum + proportion * (lv2::controlPorts[i].maximum - lv2::controlPorts[i].minimum);
+        host.enabled = block % 40 < 20 ? 1.0f : 0.0f; // the bypass fades in and out too
+        {
+            const test::ScopedAllocationCounter counter;
+            host.run();
+            allocations += counter.count();
+        }
+        if (ui != nullptr && block % 20 == 0)
+        {
+            juce::Thread::sleep (40); // the message thread passes the values on to the editor meanwhile
+            ui->idle();
+        }
+    }
+    return allocations;
+}
+#endif
+
+// The audio thread and the UI share nothing but atomics: one thread runs blocks that move every port
+// (or send 1.1's messages) and the bypass, while the host's UI thread opens the editor, edits, idles
+// and closes it, again and again. The tsan stage runs this under ThreadSanitizer.
+TEST (Lv2Concurrency, UiOpensAndClosesWhileRunMovesEveryPort)
+{
+    for (bool legacy : { false, true })
+    {
+        Host host (legacy);
+        std::atomic<bool> stop { false };
+        std::atomic<int> blocks { 0 };
+        std::thread audio ([&] {
+            for (int block = 0; ! stop; ++block)
+            {
+                const float proportion = (float) (block % 17) / 16.0f;
+                if (legacy)
+                    host.queue (lv2::PatchSet::make (host.instance().getUrids(), (size_t) block % 4, 20.0f + proportion));
+                for (size_t i = 0; i < host.controls.size(); ++i)
+                    host.controls[i] = lv2::controlPorts[i].minimum + proportion * (lv2::controlPorts[i].maximum - lv2::controlPorts[i].minimum);
+                host.enabled = block % 50 < 25 ? 1.0f : 0.0f;
+                host.run();
+                ++blocks;
+            }
+        });
+        for (int round = 0; round < 6; ++round)
+        {
+            UiHost ui (host);
+            ui.edit ("cutoff", 500.0f + 100.0f * (float) round);
+            ui.edit ("resonance", 0.3f, UiHost::begins);
+            ui.idle();
+            juce::Thread::sleep (30);
+            ui.edit ("resonance", 0.4f, UiHost::continues);
+            if (round % 2 == 0)
+                ui.endGesture ("resonance"); // otherwise closed mid-drag
+            ui.idle();
+        }
+        stop = true;
+        audio.join();
+        EXPECT_GT (blocks.load(), 0);
+    }
+}
+
 TEST (Lv2Ui, EditorEditsReachTheHostInsideTouchGesturesFromItsIdleCall)
 {
     Host host (false);
@@ -505,11 +733,14 @@ TEST (Lv2Ui, EditorEditsReachTheHostInsideTouchGesturesFromItsIdleCall)
     EXPECT_TRUE (ui.sent.empty());
 
     // Each parameter on its own port.
+    // Each parameter on its own port, in the port's units (output in dB, mix in percent, resonance as Q).
     ui.edit ("output", 0.25f);
     ui.edit ("wetDry", 0.5f);
+    ui.edit ("resonance", 0.2f);
     ui.idle();
-    EXPECT_EQ (ui.sent, (std::vector<Sent> { { Sent::touchOn, 7, 0.0f }, { Sent::portValue, 7, 0.25f }, { Sent::touchOff, 7, 0.0f },
-                                             { Sent::touchOn, 6, 0.0f }, { Sent::portValue, 6, 0.5f }, { Sent::touchOff, 6, 0.0f } }));
+    EXPECT_EQ (ui.sent, (std::vector<Sent> { { Sent::touchOn, 7, 0.0f }, { Sent::portValue, 7, 20.0f * std::log10 (0.25f) }, { Sent::touchOff, 7, 0.0f },
+                                             { Sent::touchOn, 6, 0.0f }, { Sent::portValue, 6, 50.0f }, { Sent::touchOff, 6, 0.0f },
+                                             { Sent::touchOn, 5, 0.0f }, { Sent::portValue, 5, 2.5f }, { Sent::touchOff, 5, 0.0f } }));
 }
 
 TEST (Lv2Ui, ClosingTheEditorMidDragEndsTheGestureAtTheHost)
@@ -537,9 +768,28 @@ TEST (Lv2Ui, HostPortValuesReachTheEditor)
     {
         host.controls[0] = cutoff;
         host.run();
-        deliverMessages();
+        // The message thread passes the host's values on (a few times a second); the editor follows.
+        for (int wait = 0; wait < 200 && ! exactlyEquals (sliderValue (host, 20000.0), (double) cutoff); ++wait)
+            juce::Thread::sleep (5);
         EXPECT_EQ (sliderValue (host, 20000.0), (double) cutoff);
     }
+}
+
+// A host may instantiate the UI twice on one instance; the editor has one owner, so the second is
+// refused, and a UI opened after the first has closed gets the editor again.
+TEST (Lv2Ui, ASecondUiOnOneInstanceIsRefused)
+{
+    Host host (false);
+    auto first = std::make_unique<UiHost> (host);
+    ASSERT_NE (first->ui, nullptr);
+    {
+        UiHost second (host, UiHost::mayBeRefused);
+        EXPECT_EQ (second.ui, nullptr);
+    }
+    lv2::MessageThread::call ([&] { EXPECT_NE (host.instance().getProcessor().getActiveEditor(), nullptr); });
+    first.reset();
+    UiHost again (host);
+    EXPECT_NE (again.ui, nullptr);
 }
 
 TEST (Lv2Ui, OldProjectsEditorSendsPatchSetMessages)

@@ -23,7 +23,11 @@ import jack
 import numpy as np
 
 RATE, PERIOD = 48000, 512
+# The parameters' own values (Hz, damping, share, linear gain), as the filter's definition takes them.
 DEFAULTS = {"cutoff": 1000.0, "resonance": 0.5, "wetDry": 1.0, "output": 0.5}
+# The control ports carry them as the editor shows them: Hz, Q = 0.5 / damping, percent, dB.
+TO_PORT = {"cutoff": lambda hz: hz, "resonance": lambda d: 0.5 / d, "wetDry": lambda share: 100 * share,
+           "output": lambda gain: 20 * np.log10(gain)}
 
 
 def wait_for(condition, seconds, what):
@@ -186,14 +190,15 @@ def run(bundle, uri, legacy_uri, state_1_1, home):
 
         session = Session(env, uri)
         shown = session.controls()
-        checks.append((f"jalv lists the defaults {shown}", all(abs(shown[s] - v) < 1e-6 for s, v in DEFAULTS.items())))
+        checks.append((f"jalv lists the defaults {shown}",
+                       all(abs(shown[s] - TO_PORT[s](v)) < 1e-4 for s, v in DEFAULTS.items())))
         measure("defaults", session.record(), DEFAULTS, checks)
 
-        # Each port from jalv's console, then back to its default.
+        # Each port from jalv's console, in the port's units, then back to its default.
         for symbol, value in (("cutoff", 200.0), ("resonance", 0.1), ("wetDry", 0.0), ("output", 1.0)):
-            session.command(f"set {symbol} {value}")
+            session.command(f"set {symbol} {TO_PORT[symbol](value)}")
             measure(f"{symbol} {value}", session.record(), dict(DEFAULTS, **{symbol: value}), checks)
-            session.command(f"set {symbol} {DEFAULTS[symbol]}")
+            session.command(f"set {symbol} {TO_PORT[symbol](DEFAULTS[symbol])}")
         session.close()
         session = None
 

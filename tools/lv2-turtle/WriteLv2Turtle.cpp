@@ -2,9 +2,10 @@
 // the port layout the binary is built with, so that what hosts read and what the binary does are one
 // definition.
 //
-//   sorvel-lv2-turtle BUNDLE_DIR BINARY VERSION MAKER EMAIL WEBSITE
+//   sorvel-lv2-turtle BUNDLE_DIR BINARY VERSION MAKER EMAIL WEBSITE LICENCE
 
 #include "Parameters.h"
+#include "lv2/ControlPorts.h"
 #include "lv2/Lv2Description.h"
 
 #include <cstdio>
@@ -17,30 +18,12 @@ namespace
 {
 using namespace sorvel;
 
-/** How a host should show each parameter's port: its unit, whether its scale is logarithmic, and a
-    word on what the number means. */
-struct Presentation
-{
-    const ParameterSpec& spec;
-    const char* unit; // a units: name, or nullptr for a plain number
-    bool logarithmic;
-    const char* comment;
-};
-
-const Presentation presentations[] = {
-    { parameters::cutoff, "units:hz", true, "The low-pass corner frequency." },
-    { parameters::resonance, nullptr, false,
-      "Damping: the filter's Q is 0.5 divided by this value, so 0.5 is Q 1.00, 0.1 is Q 5.00 and 0.99 is Q 0.51." },
-    { parameters::mix, "units:coef", false, "The share of filtered signal in the output: 0 all dry, 1 all filtered." },
-    { parameters::output, "units:coef", false, "The output gain as a linear factor: 0.5 is -6.0 dB, 1 is 0.0 dB." },
-};
-static_assert (std::size (presentations) == parameters::all.size());
-
-/** A number as Turtle reads a decimal: always with a point. */
+/** A number as Turtle reads a decimal: always with a point, and with enough digits that it reads back
+    as the same float. */
 std::string decimal (float value)
 {
     char text[32];
-    std::snprintf (text, sizeof text, "%.7g", (double) value);
+    std::snprintf (text, sizeof text, "%.9g", (double) value);
     std::string s (text);
     if (s.find_first_of (".e") == std::string::npos)
         s += ".0";
@@ -63,6 +46,9 @@ struct Maker
 {
     std::string name, email, website;
 };
+
+/** What the binary is conveyed under: an SPDX licence identifier. */
+std::string licence;
 
 const char* prefixes = R"(@prefix atom:    <http://lv2plug.in/ns/ext/atom#> .
 @prefix dcterms: <http://purl.org/dc/terms/> .
@@ -99,12 +85,21 @@ void writeAudioPorts (std::ostream& out)
     }
 }
 
+void writeRange (std::ostream& out, float defaultValue, float minimum, float maximum, const char* indent)
+{
+    out << indent << "lv2:default " << decimal (defaultValue) << " ;\n"
+        << indent << "lv2:minimum " << decimal (minimum) << " ;\n"
+        << indent << "lv2:maximum " << decimal (maximum) << " ;\n";
+}
+
 void writeRange (std::ostream& out, const ParameterSpec& spec, const char* indent)
 {
-    out << indent << "lv2:default " << decimal (spec.defaultValue) << " ;\n"
-        << indent << "lv2:minimum " << decimal (spec.start) << " ;\n"
-        << indent << "lv2:maximum " << decimal (spec.end) << " ;\n";
+    writeRange (out, spec.defaultValue, spec.start, spec.end, indent);
 }
+
+/** Q has no unit of LV2's own: one of the plug-in's, which hosts that show units print as "Q 1.00". */
+const char* qualityFactorUnit = "[\n\t\t\ta units:Unit ;\n\t\t\trdfs:label \"quality factor\" ;\n"
+                                "\t\t\tunits:symbol \"Q\" ;\n\t\t\tunits:render \"Q %.2f\" ;\n\t\t]";
 
 /** The host's bypass: 1 processes, 0 passes the input through. */
 void writeEnabledPort (std::ostream& out, std::uint32_t index)
@@ -141,6 +136,7 @@ void writeIdentity (std::ostream& out, const std::string& name, const std::strin
         << "\tlv2:minorVersion " << minor << " ;\n"
         << "\tlv2:microVersion " << micro << " ;\n"
         << "\tlv2:requiredFeature urid:map ;\n"
+        << "\tdoap:license " << uri ("http://spdx.org/licenses/" + licence) << " ;\n"
         << "\tlv2:optionalFeature lv2:hardRTCapable , opts:options ;\n"
         << "\topts:supportedOption <http://lv2plug.in/ns/ext/buf-size#maxBlockLength> ;\n"
         << "\tlv2:extensionData state:interface ;\n";
@@ -155,29 +151,44 @@ void writePlugin (std::ostream& out, const std::string& version)
         << "\tui:ui " << uri (lv2::pluginUiUri()) << " ;\n";
     writeAudioPorts (out);
     std::uint32_t index = lv2::firstControlPort;
-    for (const auto& p : presentations)
+    for (const auto& port : lv2::controlPorts)
     {
         out << " , [\n\t\ta lv2:InputPort , lv2:ControlPort ;\n"
             << "\t\tlv2:index " << index++ << " ;\n"
-            << "\t\tlv2:symbol " << quoted (p.spec.id) << " ;\n"
-            << "\t\tlv2:name " << quoted (p.spec.name) << " ;\n"
-            << "\t\trdfs:comment " << quoted (p.comment) << " ;\n";
-        writeRange (out, p.spec, "\t\t");
-        if (p.unit != nullptr)
-            out << "\t\tunits:unit " << p.unit << " ;\n";
-        if (p.logarithmic)
-            out << "\t\tlv2:portProperty pprops:logarithmic ;\n";
+            << "\t\tlv2:symbol " << quoted (port.parameter.id) << " ;\n"
+            << "\t\tlv2:name " << quoted (port.parameter.name) << " ;\n"
+            << "\t\trdfs:comment " << quoted (port.comment) << " ;\n";
+        writeRange (out, port.defaultValue(), port.minimum, port.maximum, "\t\t");
+        out << "\t\tunits:unit " << (port.unit != nullptr ? port.unit : qualityFactorUnit) << " ;\n";
+        if (port.integer || port.logarithmic)
+            out << "\t\tlv2:portProperty "
+                << (port.integer ? "lv2:integer" : "") << (port.integer && port.logarithmic ? " , " : "")
+                << (port.logarithmic ? "pprops:logarithmic" : "") << " ;\n";
         out << "\t]";
     }
     writeEnabledPort (out, index);
     out << " .\n\n";
 }
 
+/** 1.1's patch properties carry the parameters' own values, described as 1.1 described them. */
+struct LegacyProperty
+{
+    const ParameterSpec& spec;
+    const char* comment;
+};
+
+const LegacyProperty legacyProperties[] = {
+    { parameters::cutoff, "The low-pass corner frequency." },
+    { parameters::resonance, "Damping: the filter's Q is 0.5 divided by this value, so 0.5 is Q 1.00, 0.1 is Q 5.00 and 0.99 is Q 0.51." },
+    { parameters::mix, "The share of filtered signal in the output: 0 all dry, 1 all filtered." },
+    { parameters::output, "The output gain as a linear factor: 0.5 is -6.0 dB, 1 is 0.0 dB." },
+};
+
 void writeLegacyPlugin (std::ostream& out, const std::string& version)
 {
     // 1.1's ports, symbols and parameter properties, unchanged: a project saved with 1.1 finds every
-    // port and every automated property it names.
-    for (const auto& p : presentations)
+    // port and every automated property it names, in the parameters' own units.
+    for (const auto& p : legacyProperties)
     {
         out << uri (lv2::legacy::propertyUri (p.spec)) << "\n\ta lv2:Parameter ;\n"
             << "\trdfs:label " << quoted (p.spec.name) << " ;\n"
@@ -193,8 +204,8 @@ void writeLegacyPlugin (std::ostream& out, const std::string& version)
     for (const char* access : { "patch:writable", "patch:readable" })
     {
         out << "\t" << access;
-        for (size_t i = 0; i < std::size (presentations); ++i)
-            out << (i == 0 ? " " : " , ") << uri (lv2::legacy::propertyUri (presentations[i].spec));
+        for (size_t i = 0; i < std::size (legacyProperties); ++i)
+            out << (i == 0 ? " " : " , ") << uri (lv2::legacy::propertyUri (legacyProperties[i].spec));
         out << " ;\n";
     }
     writeAudioPorts (out);
@@ -237,11 +248,12 @@ bool write (const std::string& path, const std::string& text)
 
 int main (int argc, char** argv)
 {
-    if (argc != 7)
+    if (argc != 8)
     {
-        std::cerr << "usage: sorvel-lv2-turtle BUNDLE_DIR BINARY VERSION MAKER EMAIL WEBSITE\n";
+        std::cerr << "usage: sorvel-lv2-turtle BUNDLE_DIR BINARY VERSION MAKER EMAIL WEBSITE LICENCE\n";
         return 2;
     }
+    licence = argv[7];
     const std::string bundle = argv[1], binary = argv[2], version = argv[3];
     const Maker maker { argv[4], argv[5], argv[6] };
 

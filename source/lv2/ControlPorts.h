@@ -1,0 +1,84 @@
+#pragma once
+
+// The control ports of the LV2 plug-in, one per parameter, in the units the editor shows: cutoff in
+// Hz, resonance as Q, mix in percent, output in decibels. The parameters keep their own values (the
+// damping, the share and the linear gain of the saved state); this table is the one place that says
+// how a port value and a parameter value map onto each other. The plug-in, its UI and the Turtle
+// writer all read it.
+
+#include "Parameters.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+namespace sorvel::lv2
+{
+struct ControlPort
+{
+    const ParameterSpec& parameter;
+    float minimum, maximum;     // in the port's units
+    const char* unit;           // a units: name, or nullptr for the plug-in's own unit (below)
+    bool integer, logarithmic;  // integer: every whole number in the range is a value the plug-in holds
+    const char* comment;
+    float (*toPort) (float parameterValue);
+    float (*fromPort) (float portValue); // for a port value within minimum..maximum
+
+    float defaultValue() const noexcept { return toPort (parameter.defaultValue); }
+
+    /** The parameter value a port value asks for, or nothing for NaN. Values outside the port's
+        range (infinities included) are taken at the nearer end; the parameter then snaps to its step. */
+    std::optional<float> parameterValueFor (float portValue) const noexcept
+    {
+        if (std::isnan (portValue))
+            return std::nullopt;
+        const float inRange = portValue < minimum ? minimum : (portValue > maximum ? maximum : portValue);
+        const float value = fromPort (inRange);
+        return value < parameter.start ? parameter.start : (value > parameter.end ? parameter.end : value);
+    }
+};
+
+namespace ports
+{
+    inline float same (float value) { return value; }
+
+    // The parameter holds the damping d; people read Q = 0.5 / d, as the editor shows it.
+    inline float dampingToQ (float damping) { return 0.5f / damping; }
+    inline float qToDamping (float q) { return 0.5f / q; }
+
+    inline float shareToPercent (float share) { return share * 100.0f; }
+    inline float percentToShare (float percent) { return percent / 100.0f; }
+
+    /** The output port's floor: it means silence, as "-inf dB" does in the editor. The quietest
+        sound the parameter holds is -40 dB (a gain of 0.01). */
+    inline constexpr float silenceDecibels = -60.0f;
+    inline float gainToDecibels (float gain) { return gain < 0.001f ? silenceDecibels : 20.0f * std::log10 (gain); }
+    inline float decibelsToGain (float decibels) { return decibels <= silenceDecibels ? 0.0f : std::pow (10.0f, decibels / 20.0f); }
+} // namespace ports
+
+/** Q's steps follow the damping's (0.01), unevenly; the port's range ends are the range's own. */
+inline const std::array<ControlPort, parameters::all.size()> controlPorts {
+    ControlPort { parameters::cutoff, parameters::cutoff.start, parameters::cutoff.end, "units:hz", true, true,
+                  "The low-pass corner frequency.", ports::same, ports::same },
+    ControlPort { parameters::resonance, ports::dampingToQ (parameters::resonance.end), ports::dampingToQ (parameters::resonance.start),
+                  nullptr, false, false,
+                  "The filter's Q: the level at the cutoff frequency, 1.00 for a flat corner, higher for a resonant peak.",
+                  ports::dampingToQ, ports::qToDamping },
+    ControlPort { parameters::mix, 0.0f, 100.0f, "units:pc", true, false,
+                  "The share of filtered signal in the output: 0 % all dry, 100 % all filtered.", ports::shareToPercent,
+                  ports::percentToShare },
+    ControlPort { parameters::output, ports::silenceDecibels, 0.0f, "units:db", false, false,
+                  "The output gain; the lowest setting is silence.", ports::gainToDecibels, ports::decibelsToGain },
+};
+
+/** The index of the control port (and of the parameter) with this parameter ID, or nothing. */
+inline std::optional<std::size_t> controlPortIndex (const char* parameterId) noexcept
+{
+    for (std::size_t i = 0; i < controlPorts.size(); ++i)
+        if (std::strcmp (controlPorts[i].parameter.id, parameterId) == 0)
+            return i;
+    return std::nullopt;
+}
+} // namespace sorvel::lv2

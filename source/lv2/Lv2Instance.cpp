@@ -1,0 +1,272 @@
+#include "lv2/Lv2Instance.h"
+
+#include "lv2/Features.h"
+#include "lv2/PatchMessages.h"
+
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace sorvel::lv2
+{
+namespace
+{
+/** The longest block the host announces through its options, or a size that serves when it says
+    nothing (the processor takes longer blocks too, without allocating). */
+int announcedMaxBlockSize (const LV2_Feature* const* features, LV2_URID_Map& map) noexcept
+{
+    const auto* options = static_cast<const LV2_Options_Option*> (findFeature (features, LV2_OPTIONS__options));
+    const auto maxLength = map.map (map.handle, LV2_BUF_SIZE__maxBlockLength);
+    const auto nominalLength = map.map (map.handle, LV2_BUF_SIZE__nominalBlockLength);
+    const auto atomInt = map.map (map.handle, LV2_ATOM__Int);
+    int best = 0;
+    for (auto* o = options; o != nullptr && o->key != 0; ++o)
+        if ((o->key == maxLength || (o->key == nominalLength && best == 0)) && o->type == atomInt
+            && o->size == sizeof (std::int32_t) && o->value != nullptr)
+        {
+            std::int32_t length = 0;
+            std::memcpy (&length, o->value, sizeof length);
+            best = std::max (best, (int) length);
+        }
+    // Beyond a minute of audio at 768 kHz a host is not announcing a block size but a mistake.
+    return best > 0 && best <= (1 << 26) ? best : 4096;
+}
+} // namespace
+
+Instance* Instance::create (bool legacy, double sampleRate, const LV2_Feature* const* features)
+{
+    auto* map = static_cast<LV2_URID_Map*> (const_cast<void*> (findFeature (features, LV2_URID__map)));
+    if (map == nullptr || map->map == nullptr)
+        return nullptr;
+    return new Instance (legacy, sampleRate, announcedMaxBlockSize (features, *map), *map);
+}
+
+Instance::Instance (bool isLegacy, double rate, int maxBlock, LV2_URID_Map& m)
+    : legacy (isLegacy), sampleRate (rate), maxBlockSize (maxBlock), urids (m), bypass (rate)
+{
+    // JUCE's objects belong to the message thread: built, and later destroyed, there.
+    MessageThread::call ([this] {
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_LV2;
+        processor = std::make_unique<LowPassAudioProcessor>();
+        parameters = std::make_unique<HostParameters> (processor->parameterState);
+    });
+    for (std::size_t i = 0; i < controlPorts.size(); ++i)
+        lastControlValues[i] = controlPorts[i].defaultValue();
+    // Prepared now as well as on activation, so that a host that runs before activating gets sound.
+    activate();
+}
+
+Instance::~Instance()
+{
+    MessageThread::call ([this] {
+        parameters.reset();
+        processor.reset();
+    });
+}
+
+void Instance::connect (std::uint32_t port, void* data) noexcept
+{
+    if (port < numAudioPorts)
+    {
+        if (port <= audioIn2)
+            inputs[port] = static_cast<const float*> (data);
+        else
+            outputs[port - audioOut1] = static_cast<float*> (data);
+        return;
+    }
+    if (! legacy)
+    {
+        if (port < lv2::enabled)
+            controls[port - firstControlPort] = static_cast<const float*> (data);
+        else if (port == lv2::enabled)
+            enabled = static_cast<const float*> (data);
+        return;
+    }
+    switch (port)
+    {
+        case legacy::patchIn:  patchIn = static_cast<const LV2_Atom_Sequence*> (data); break;
+        case legacy::patchOut: patchOut = static_cast<LV2_Atom_Sequence*> (data); break;
+        case legacy::latency:  latency = static_cast<float*> (data); break;
+        case legacy::enabled:  enabled = static_cast<const float*> (data); break;
+        default: break; // free-wheeling: the processor works the same either way
+    }
+}
+
+void Instance::activate()
+{
+    processor->setRateAndBufferSizeDetails (sampleRate, maxBlockSize);
+    processor->prepareToPlay (sampleRate, maxBlockSize);
+    bypassSettled = false;
+}
+
+void Instance::deactivate() { processor->releaseResources(); }
+
+void Instance::run (std::uint32_t numSamples) noexcept
+{
+    if (legacy)
+    {
+        applyPatchMessages();
+        writeLegacyOutputs();
+    }
+    else
+    {
+        applyControlPorts();
+    }
+
+    if (outputs[0] == nullptr || outputs[1] == nullptr)
+        return;
+    copyInputsToOutputs (numSamples);
+
+    // The filter runs while bypassed too, so that its memory is current when the host switches back;
+    // the switch fades (BypassFade). Bypassed means 0 on the host's port, as JUCE's wrappers read it.
+    const bool bypassed = enabled != nullptr && *enabled < 0.5f;
+    if (! bypassSettled)
+    {
+        bypass.jumpTo (bypassed);
+        bypassSettled = true;
+    }
+    if (bypass.isProcessedOnly (bypassed))
+    {
+        process (0, numSamples);
+        return;
+    }
+    for (std::uint32_t done = 0; done < numSamples;)
+    {
+        const auto n = std::min (dryPart, numSamples - done);
+        for (std::size_t c = 0; c < 2; ++c)
+            std::copy (outputs[c] + done, outputs[c] + done + n, dry[c].begin());
+        process (done, n);
+        float* processed[2] = { outputs[0] + done, outputs[1] + done };
+        const float* drySignal[2] = { dry[0].data(), dry[1].data() };
+        bypass.apply (processed, drySignal, 2, (int) n, bypassed);
+        done += n;
+    }
+}
+
+void Instance::copyInputsToOutputs (std::uint32_t numSamples) noexcept
+{
+    // The processor works in place on the output buffers. A host may hand one buffer to an input and
+    // an output port, either channel's: each input is read before its buffer is written.
+    if (inputs[0] == outputs[1] && inputs[1] == outputs[0] && inputs[0] != inputs[1])
+    {
+        std::swap_ranges (outputs[0], outputs[0] + numSamples, outputs[1]);
+        return;
+    }
+    const bool secondFirst = inputs[1] == outputs[0];
+    for (std::size_t c : { secondFirst ? 1u : 0u, secondFirst ? 0u : 1u })
+    {
+        if (inputs[c] == nullptr)
+            std::fill (outputs[c], outputs[c] + numSamples, 0.0f);
+        else if (inputs[c] != outputs[c])
+            std::copy (inputs[c], inputs[c] + numSamples, outputs[c]);
+    }
+}
+
+void Instance::process (std::uint32_t offset, std::uint32_t numSamples) noexcept
+{
+    // Parts of at most 2^16 samples, so that a block's length always fits JUCE's int. The parameters
+    // are the same for every part, so the output is the same as for one block.
+    constexpr std::uint32_t longestPart = 1u << 16;
+    for (std::uint32_t done = 0; done < numSamples;)
+    {
+        const auto n = std::min (longestPart, numSamples - done);
+        float* part[2] = { outputs[0] + offset + done, outputs[1] + offset + done };
+        juce::AudioBuffer<float> buffer (part, 2, (int) n);
+        juce::MidiBuffer noMidi;
+        processor->processBlock (buffer, noMidi);
+        done += n;
+    }
+}
+
+void Instance::applyControlPorts() noexcept
+{
+    for (std::size_t i = 0; i < controls.size(); ++i)
+    {
+        if (controls[i] == nullptr)
+            continue;
+        const float value = *controls[i];
+        if (std::memcmp (&value, &lastControlValues[i], sizeof value) == 0)
+            continue;
+        lastControlValues[i] = value;
+        if (const auto plain = controlPorts[i].parameterValueFor (value))
+            parameters->setFromHost (i, *plain);
+    }
+}
+
+void Instance::applyPatchMessages() noexcept
+{
+    if (patchIn == nullptr)
+        return;
+    const auto requests = readPatchMessages (*patchIn, urids);
+    for (std::size_t i = 0; i < requests.values.size(); ++i)
+        if (requests.values[i])
+            parameters->setFromHost (i, *requests.values[i]);
+    if (requests.valuesAsked)
+        announceValues = true;
+}
+
+void Instance::writeLegacyOutputs() noexcept
+{
+    if (latency != nullptr)
+        *latency = 0.0f;
+    // The host gives the port's capacity in its size, and reads size and type back after every run.
+    if (patchOut == nullptr)
+        return;
+    const std::uint32_t capacity = patchOut->atom.size;
+    if (capacity < sizeof (LV2_Atom_Sequence_Body))
+        return;
+    clearSequence (*patchOut, urids);
+    if (! announceValues.load())
+        return;
+    std::array<float, controlPorts.size()> values {};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = parameters->plainValue (i);
+    if (writeValues (*patchOut, capacity, urids, values))
+        announceValues = false;
+}
+
+LV2_State_Status Instance::save (LV2_State_Store_Function store, LV2_State_Handle handle)
+{
+    juce::MemoryBlock blob;
+    MessageThread::call ([&] {
+        parameters->deliver(); // the host's latest values, into the state the processor saves
+        processor->getStateInformation (blob);
+    });
+    const auto text = blob.toBase64Encoding();
+    return store (handle, urids.stateKey, text.toRawUTF8(), text.getNumBytesAsUTF8() + 1, urids.atomString,
+                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+}
+
+LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
+{
+    // A missing state leaves the settings as they are (a preset may hold port values only); one the
+    // plug-in cannot read leaves them too, and the host hears why.
+    size_t size = 0;
+    std::uint32_t type = 0, flags = 0;
+    const auto* data = static_cast<const char*> (retrieve (handle, urids.stateKey, &size, &type, &flags));
+    if (data == nullptr)
+        return LV2_STATE_SUCCESS;
+    if (type != urids.atomString)
+        return LV2_STATE_ERR_BAD_TYPE;
+
+    // The text ends at its terminator or at the size the host gave, whichever comes first.
+    const auto* end = std::find (data, data + std::min (size, (size_t) INT_MAX), '\0');
+    const auto length = (int) (end - data);
+    juce::MemoryBlock blob;
+    if (length == 0 || ! blob.fromBase64Encoding (juce::String::fromUTF8 (data, length)))
+        return LV2_STATE_ERR_UNKNOWN;
+
+    bool restored = false;
+    MessageThread::call ([&] {
+        const HostParameters::ScopedHostChange fromHost (*parameters);
+        restored = processor->restoreState (blob.getData(), (int) blob.getSize());
+    });
+    if (! restored)
+        return LV2_STATE_ERR_UNKNOWN;
+    announceValues = true;
+    return LV2_STATE_SUCCESS;
+}
+} // namespace sorvel::lv2
