@@ -118,14 +118,20 @@ TEST_P (Hosted, ExposesTheFourParametersWithTheirRangesAndDefaults)
     ASSERT_NE (p, nullptr);
 
     // What a host reads at both ends and at the default. VST3 shows the plug-in's own texts; JUCE's
-    // LV2 hosting shows the plain values, on a linear travel (so the cutoff's default sits low on it).
-    struct Case { const char* id; const char* name; float vst3Default; const char* vst3Ends[2]; float lv2Default; const char* lv2Ends[2]; };
+    // LV2 hosting shows the port values on a linear travel (so the cutoff's default sits low on it):
+    // the control ports in the units the editor shows (Hz, Q, percent, dB; whole hertz and percent
+    // are steps), 1.1's patch properties in the parameters' own.
+    struct Ends { float defaultValue; const char* ends[2]; bool discrete = false; };
+    struct Case { const char* id; const char* name; Ends vst3, lv2Ports, lv2Properties; };
     const Case cases[] = {
-        { "cutoff", "Cutoff", 0.404752f, { "20 Hz", "20.0 kHz" }, 980.0f / 19980.0f, { "20", "20000" } },
-        { "resonance", "Resonance", 0.4f / 0.89f, { "5.00", "0.51" }, 0.4f / 0.89f, { "0.1", "0.99" } },
-        { "wetDry", "Mix", 1.0f, { "0%", "100%" }, 1.0f, { "0", "1" } },
-        { "output", "Output", 0.5f, { "-inf dB", "0.0 dB" }, 0.5f, { "0", "1" } },
+        { "cutoff", "Cutoff", { 0.404752f, { "20 Hz", "20.0 kHz" } }, { 980.0f / 19980.0f, { "20", "20000" }, true },
+          { 980.0f / 19980.0f, { "20", "20000" } } },
+        { "resonance", "Resonance", { 0.4f / 0.89f, { "5.00", "0.51" } }, { (1.0f - 0.5f / 0.99f) / (5.0f - 0.5f / 0.99f), { "0.50505", "5" } },
+          { 0.4f / 0.89f, { "0.1", "0.99" } } },
+        { "wetDry", "Mix", { 1.0f, { "0%", "100%" } }, { 1.0f, { "0", "100" }, true }, { 1.0f, { "0", "1" } } },
+        { "output", "Output", { 0.5f, { "-inf dB", "0.0 dB" } }, { 1.0f - 6.0206f / 60.0f, { "-60", "0" } }, { 0.5f, { "0", "1" } } },
     };
+    const bool legacy = juce::String (GetParam().identifier) == SORVEL_LV2_LEGACY_URI;
 
     std::vector<juce::String> ownIds;
     for (auto* parameter : p->getParameters())
@@ -142,22 +148,14 @@ TEST_P (Hosted, ExposesTheFourParametersWithTheirRangesAndDefaults)
     {
         const auto& c = cases[i];
         auto& parameter = param (*p, i);
+        const auto& expected = isVst3() ? c.vst3 : (legacy ? c.lv2Properties : c.lv2Ports);
         EXPECT_TRUE (parameter.isAutomatable()) << c.name;
-        EXPECT_FALSE (parameter.isDiscrete()) << c.name;
+        EXPECT_EQ (parameter.isDiscrete(), expected.discrete) << c.name;
         const auto id = dynamic_cast<juce::HostedAudioProcessorParameter&> (parameter).getParameterID();
         EXPECT_EQ (id, GetParam().hostedParameterId (c.id)) << c.name;
-        if (isVst3())
-        {
-            EXPECT_NEAR (parameter.getDefaultValue(), c.vst3Default, 1.0e-6f) << c.name;
-            EXPECT_EQ (parameter.getText (0.0f, 64), c.vst3Ends[0]) << c.name;
-            EXPECT_EQ (parameter.getText (1.0f, 64), c.vst3Ends[1]) << c.name;
-        }
-        else
-        {
-            EXPECT_NEAR (parameter.getDefaultValue(), c.lv2Default, 1.0e-6f) << c.name;
-            EXPECT_EQ (parameter.getText (0.0f, 64), c.lv2Ends[0]) << c.name;
-            EXPECT_EQ (parameter.getText (1.0f, 64), c.lv2Ends[1]) << c.name;
-        }
+        EXPECT_NEAR (parameter.getDefaultValue(), expected.defaultValue, 1.0e-5f) << c.name;
+        EXPECT_EQ (parameter.getText (0.0f, 64), expected.ends[0]) << c.name;
+        EXPECT_EQ (parameter.getText (1.0f, 64), expected.ends[1]) << c.name;
     }
 }
 
@@ -166,24 +164,26 @@ TEST_P (Hosted, TurnsTypedTextIntoValuesThroughTheHost)
     auto p = load();
     ASSERT_NE (p, nullptr);
 
-    // Typed into the host's field, then read back as the host shows it.
-    struct Case { int index; const char* typed; const char* vst3Shows; const char* lv2Shows; };
+    // Typed into the host's field, then read back as the host shows it: VST3 in the plug-in's texts,
+    // the LV2's ports and 1.1's properties as numbers in their units.
+    struct Case { int index; const char* typed; const char* vst3Shows; const char* portShows; const char* propertyShows; };
     const Case cases[] = {
-        { 0, "999", "999 Hz", "999" },           { 0, "1000", "1.00 kHz", "1000" },
-        { 0, "9994", "9.99 kHz", "9994" },       { 0, "9995", "10.0 kHz", "9995" },
-        { 0, "20k", "20.0 kHz", nullptr },       { 0, "50 kHz", "20.0 kHz", nullptr },
-        { 0, "abc", "20 Hz", nullptr },          { 0, "2.5k", "2.50 kHz", nullptr },
-        { 1, "10", "5.00", nullptr },            { 1, "0", "0.51", nullptr },
-        { 1, "2", "2.00", nullptr },             { 1, "0.25", nullptr, "0.25" },
-        { 2, "150", "100%", nullptr },           { 2, "25", "25%", nullptr },
-        { 2, "0.25", nullptr, "0.25" },          { 3, "-inf", "-inf dB", nullptr },
-        { 3, "inf", "-inf dB", nullptr },        { 3, "-100", "-inf dB", nullptr },
-        { 3, "-6", "-6.0 dB", nullptr },         { 3, "+6", "0.0 dB", nullptr },
-        { 3, "-40", "-40.0 dB", nullptr },       { 3, "0.5", nullptr, "0.5" },
+        { 0, "999", "999 Hz", "999", "999" },          { 0, "1000", "1.00 kHz", "1000", "1000" },
+        { 0, "9994", "9.99 kHz", "9994", "9994" },     { 0, "9995", "10.0 kHz", "9995", "9995" },
+        { 0, "20k", "20.0 kHz", nullptr, nullptr },    { 0, "50 kHz", "20.0 kHz", nullptr, nullptr },
+        { 0, "abc", "20 Hz", nullptr, nullptr },       { 0, "2.5k", "2.50 kHz", nullptr, nullptr },
+        { 1, "10", "5.00", "5", nullptr },             { 1, "0", "0.51", "0.50505", nullptr },
+        { 1, "2", "2.00", "2", nullptr },              { 1, "0.25", nullptr, "0.50505", "0.25" },
+        { 2, "150", "100%", "100", nullptr },          { 2, "25", "25%", "25", nullptr },
+        { 2, "0.25", nullptr, nullptr, "0.25" },       { 3, "-inf", "-inf dB", nullptr, nullptr },
+        { 3, "inf", "-inf dB", nullptr, nullptr },     { 3, "-100", "-inf dB", "-60", nullptr },
+        { 3, "-6", "-6.0 dB", "-6", nullptr },         { 3, "+6", "0.0 dB", "0", nullptr },
+        { 3, "-40", "-40.0 dB", "-40", nullptr },      { 3, "0.5", nullptr, nullptr, "0.5" },
     };
+    const bool legacy = juce::String (GetParam().identifier) == SORVEL_LV2_LEGACY_URI;
     for (const auto& c : cases)
     {
-        const char* expected = isVst3() ? c.vst3Shows : c.lv2Shows;
+        const char* expected = isVst3() ? c.vst3Shows : (legacy ? c.propertyShows : c.portShows);
         if (expected == nullptr)
             continue;
         auto& parameter = param (*p, c.index);

@@ -89,20 +89,23 @@ public:
         return *p.getParameters()[index];
     }
 
-    /** Settings every parameter holds exactly, given as a user would type them into a VST3 host and
-        as port values through LV2 (whose ports carry the parameters' own units). They reach an LV2
-        plug-in with its next block. */
+    /** Settings every parameter holds exactly, given as a user would type them into a VST3 host, as
+        the LV2's port values (Hz, Q, percent, dB, as the editor shows them) and as 1.1's patch
+        properties (the parameters' own units). They reach an LV2 plug-in with its next block. */
     static constexpr RawParameters settings { 2500.0f, 0.2f, 0.7f, 0.5f };
 
     void applySettings (juce::AudioPluginInstance& p) const
     {
         const char* vst3Text[] = { "2500", "2.5", "70", "-6" };
-        const float portValues[] = { settings.cutoff, settings.resonance, settings.mix, settings.output };
+        const char* portText[] = { "2500", "2.5", "70", "-6.0206" };
+        const float propertyValues[] = { settings.cutoff, settings.resonance, settings.mix, settings.output };
+        const bool legacy = juce::String (format.identifier) == SORVEL_LV2_LEGACY_URI;
         for (int index = 0; index < 4; ++index)
         {
             auto& parameter = param (p, index);
-            parameter.setValueNotifyingHost (parameter.getValueForText (isVst3() ? juce::String (vst3Text[index])
-                                                                                 : juce::String (portValues[index])));
+            const auto text = isVst3() ? juce::String (vst3Text[index])
+                                       : (legacy ? juce::String (propertyValues[index]) : juce::String (portText[index]));
+            parameter.setValueNotifyingHost (parameter.getValueForText (text));
         }
     }
 

@@ -20,7 +20,8 @@ check grep -q "Author: *quillane" <<<"$info"
 check grep -qx "[[:space:]]*Author Email: *mailto:$email" <<<"$info"   # a mailto: URI, not a path in the bundle
 check grep -q "doap:revision \"$version\"" "$bundle/dsp.ttl"    # the version, which JUCE's LV2 hosting does not read
 
-# Every port as lilv reads it: index symbol minimum maximum default (the control ports' in plain units).
+# Every port as lilv reads it: index symbol minimum maximum default (the control ports in the units the
+# editor shows: Hz, Q, percent, dB with its floor meaning silence).
 ports() {
     awk '/^\tPort [0-9]+:/ { if (sym != "") print index_, sym, min, max, def; index_ = $2; sub(":", "", index_); sym = min = max = def = "-" }
          /^\t\tSymbol:/ { sym = $2 } /^\t\tMinimum:/ { min = $2 + 0 } /^\t\tMaximum:/ { max = $2 + 0 } /^\t\tDefault:/ { def = $2 + 0 }
@@ -31,9 +32,9 @@ expected_ports="0 audio_in_1 - - -
 2 audio_out_1 - - -
 3 audio_out_2 - - -
 4 cutoff 20 20000 1000
-5 resonance 0.1 0.99 0.5
-6 wetDry 0 1 1
-7 output 0 1 0.5
+5 resonance 0.50505 5 1
+6 wetDry 0 100 100
+7 output -60 0 -6.0206
 8 enabled 0 1 1"
 check diff <(echo "$expected_ports") <(ports <<<"$info")
 
@@ -43,10 +44,17 @@ port_facts() { # symbol -> its unit and properties, one per line, sorted
     awk -v s="\"$1\"" '$3 == s && $2 ~ /#symbol>$/ { node = $1 } { lines[NR] = $0 }
         END { for (i in lines) { split(lines[i], f, " "); if (f[1] == node && f[2] ~ /#(unit|portProperty|designation)>$/) print f[3] } }' <<<"$triples" | sort
 }
-check diff <(printf '%s\n' "<http://lv2plug.in/ns/ext/port-props#logarithmic>" "<http://lv2plug.in/ns/extensions/units#hz>") <(port_facts cutoff)
-check test -z "$(port_facts resonance)"
-check diff <(echo "<http://lv2plug.in/ns/extensions/units#coef>") <(port_facts wetDry)
-check diff <(echo "<http://lv2plug.in/ns/extensions/units#coef>") <(port_facts output)
+# Whole hertz and whole percent are the steps the plug-in holds (lv2:integer), so a host holds them too.
+check diff <(printf '%s\n' "<http://lv2plug.in/ns/ext/port-props#logarithmic>" "<http://lv2plug.in/ns/extensions/units#hz>" \
+                         "<http://lv2plug.in/ns/lv2core#integer>") <(port_facts cutoff)
+check diff <(printf '%s\n' "<http://lv2plug.in/ns/extensions/units#pc>" "<http://lv2plug.in/ns/lv2core#integer>") <(port_facts wetDry)
+check diff <(echo "<http://lv2plug.in/ns/extensions/units#db>") <(port_facts output)
+# Q is a unit of the plug-in's own, which hosts that print units render as "Q 1.00".
+q_unit=$(port_facts resonance)
+check grep -qF "$q_unit <http://lv2plug.in/ns/extensions/units#symbol> \"Q\" ." <<<"$triples"
+check grep -qF "$q_unit <http://lv2plug.in/ns/extensions/units#render> \"Q %.2f\" ." <<<"$triples"
+# The licence the binary is conveyed under.
+check grep -qE "<$uri> <http://usefulinc.com/ns/doap#license> <http://spdx.org/licenses/A?GPL-3.0-only> ." <<<"$triples"
 check grep -qx "<http://lv2plug.in/ns/lv2core#enabled>" <(port_facts enabled)   # the designation hosts bypass with
 # The new plug-in replaces 1.1's, which hosts then keep out of their plug-in lists.
 check grep -qF "<$uri> <http://purl.org/dc/terms/replaces> <$legacy> ." <<<"$triples"
