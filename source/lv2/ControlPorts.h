@@ -16,11 +16,21 @@
 
 namespace sorvel::lv2
 {
+/** A port's unit: one of LV2's (units:hz, units:db), or one of the plug-in's own, which hosts print
+    with its pattern ("Q %.2f"), since LV2's own for percent prints "100.000000%". */
+struct PortUnit
+{
+    const char* standard; // a units: name, or nullptr for the unit described below
+    const char* label;
+    const char* symbol;
+    const char* render;
+};
+
 struct ControlPort
 {
     const ParameterSpec& parameter;
     float minimum, maximum;     // in the port's units
-    const char* unit;           // a units: name, or nullptr for the plug-in's own unit (below)
+    PortUnit unit;
     bool integer, logarithmic;  // integer: every whole number in the range is a value the plug-in holds
     const char* comment;
     float (*toPort) (float parameterValue);
@@ -60,16 +70,16 @@ namespace ports
 
 /** Q's steps follow the damping's (0.01), unevenly; the port's range ends are the range's own. */
 inline const std::array<ControlPort, parameters::all.size()> controlPorts {
-    ControlPort { parameters::cutoff, parameters::cutoff.start, parameters::cutoff.end, "units:hz", true, true,
+    ControlPort { parameters::cutoff, parameters::cutoff.start, parameters::cutoff.end, { "units:hz", nullptr, nullptr, nullptr }, true, true,
                   "The low-pass corner frequency.", ports::same, ports::same },
     ControlPort { parameters::resonance, ports::dampingToQ (parameters::resonance.end), ports::dampingToQ (parameters::resonance.start),
-                  nullptr, false, false,
+                  { nullptr, "quality factor", "Q", "Q %.2f" }, false, false,
                   "The filter's Q: the level at the cutoff frequency, 1.00 for a flat corner, higher for a resonant peak.",
                   ports::dampingToQ, ports::qToDamping },
-    ControlPort { parameters::mix, 0.0f, 100.0f, "units:pc", true, false,
+    ControlPort { parameters::mix, 0.0f, 100.0f, { nullptr, "percent", "%", "%.0f %%" }, true, false,
                   "The share of filtered signal in the output: 0 % all dry, 100 % all filtered.", ports::shareToPercent,
                   ports::percentToShare },
-    ControlPort { parameters::output, ports::silenceDecibels, 0.0f, "units:db", false, false,
+    ControlPort { parameters::output, ports::silenceDecibels, 0.0f, { "units:db", nullptr, nullptr, nullptr }, false, false,
                   "The output gain; the lowest setting is silence.", ports::gainToDecibels, ports::decibelsToGain },
 };
 

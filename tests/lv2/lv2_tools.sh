@@ -47,12 +47,17 @@ port_facts() { # symbol -> its unit and properties, one per line, sorted
 # Whole hertz and whole percent are the steps the plug-in holds (lv2:integer), so a host holds them too.
 check diff <(printf '%s\n' "<http://lv2plug.in/ns/ext/port-props#logarithmic>" "<http://lv2plug.in/ns/extensions/units#hz>" \
                          "<http://lv2plug.in/ns/lv2core#integer>") <(port_facts cutoff)
-check diff <(printf '%s\n' "<http://lv2plug.in/ns/extensions/units#pc>" "<http://lv2plug.in/ns/lv2core#integer>") <(port_facts wetDry)
 check diff <(echo "<http://lv2plug.in/ns/extensions/units#db>") <(port_facts output)
-# Q is a unit of the plug-in's own, which hosts that print units render as "Q 1.00".
-q_unit=$(port_facts resonance)
-check grep -qF "$q_unit <http://lv2plug.in/ns/extensions/units#symbol> \"Q\" ." <<<"$triples"
-check grep -qF "$q_unit <http://lv2plug.in/ns/extensions/units#render> \"Q %.2f\" ." <<<"$triples"
+# Q and percent are units of the plug-in's own, which hosts that print units render as "Q 1.00" and
+# "100 %" (LV2's percent renders as "100.000000%").
+own_unit() { # symbol symbol-of-unit render
+    local node=$(port_facts "$1" | grep '^_:')
+    check grep -qF "$node <http://lv2plug.in/ns/extensions/units#symbol> \"$2\" ." <<<"$triples"
+    check grep -qF "$node <http://lv2plug.in/ns/extensions/units#render> \"$3\" ." <<<"$triples"
+}
+own_unit resonance Q "Q %.2f"
+own_unit wetDry % "%.0f %%"
+check grep -qx "<http://lv2plug.in/ns/lv2core#integer>" <(port_facts wetDry)
 # The licence the binary is conveyed under.
 check grep -qE "<$uri> <http://usefulinc.com/ns/doap#license> <http://spdx.org/licenses/A?GPL-3.0-only> ." <<<"$triples"
 check grep -qx "<http://lv2plug.in/ns/lv2core#enabled>" <(port_facts enabled)   # the designation hosts bypass with

@@ -97,9 +97,14 @@ void writeRange (std::ostream& out, const ParameterSpec& spec, const char* inden
     writeRange (out, spec.defaultValue, spec.start, spec.end, indent);
 }
 
-/** Q has no unit of LV2's own: one of the plug-in's, which hosts that show units print as "Q 1.00". */
-const char* qualityFactorUnit = "[\n\t\t\ta units:Unit ;\n\t\t\trdfs:label \"quality factor\" ;\n"
-                                "\t\t\tunits:symbol \"Q\" ;\n\t\t\tunits:render \"Q %.2f\" ;\n\t\t]";
+/** A unit of LV2's by name, or the plug-in's own as a node of its own. */
+std::string unitOf (const lv2::PortUnit& unit)
+{
+    if (unit.standard != nullptr)
+        return unit.standard;
+    return std::string ("[\n\t\t\ta units:Unit ;\n\t\t\trdfs:label ") + quoted (unit.label) + " ;\n\t\t\tunits:symbol "
+           + quoted (unit.symbol) + " ;\n\t\t\tunits:render " + quoted (unit.render) + " ;\n\t\t]";
+}
 
 /** The host's bypass: 1 processes, 0 passes the input through. */
 void writeEnabledPort (std::ostream& out, std::uint32_t index)
@@ -159,7 +164,7 @@ void writePlugin (std::ostream& out, const std::string& version)
             << "\t\tlv2:name " << quoted (port.parameter.name) << " ;\n"
             << "\t\trdfs:comment " << quoted (port.comment) << " ;\n";
         writeRange (out, port.defaultValue(), port.minimum, port.maximum, "\t\t");
-        out << "\t\tunits:unit " << (port.unit != nullptr ? port.unit : qualityFactorUnit) << " ;\n";
+        out << "\t\tunits:unit " << unitOf (port.unit) << " ;\n";
         if (port.integer || port.logarithmic)
             out << "\t\tlv2:portProperty "
                 << (port.integer ? "lv2:integer" : "") << (port.integer && port.logarithmic ? " , " : "")

@@ -24,7 +24,8 @@ PY
 dir=$(dirname "$bundle")
 echo "== $("$lua" --version 2>&1 | head -1)"
 echo "== a new session"
-ardour "$dir" create "$work/new" new https://quillane.audio/plugins/sorvel/2 2500 0.25
+# The output in dB; the space keeps ardour-lua from reading "-12" as an option of its own.
+ardour "$dir" create "$work/new" new https://quillane.audio/plugins/sorvel/2 2500 " -12"
 echo "== reopened"
 ardour "$dir" reload "$work/new" new
 saved_state "$work/new"

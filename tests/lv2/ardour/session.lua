@@ -1,6 +1,7 @@
 -- Sorvel's LV2 in Ardour, headless (ardour7-lua / ardour8-lua, the dummy audio backend): what the
 -- mixer's controls show and what Touch writes. Run by ardour_check.sh, which reads what it prints.
---   session.lua create DIR NAME URI [CUTOFF OUTPUT]   new session, plug-in inserted, values set, saved
+--   session.lua create DIR NAME URI [CUTOFF OUTPUT]   new session, plug-in inserted, values set (in the
+--                                                      ports' units: Hz and dB), saved
 --   session.lua reload DIR NAME                       reopened, run, the cutoff lane in Touch while rolling, saved
 local mode, dir, name, uri, cutoff, output = arg[1], arg[2], arg[3], arg[4], arg[5], arg[6]
 
@@ -20,7 +21,14 @@ local function show(proc, when)
   local line = "controls " .. when .. ":"
   for i = 0, 3 do
     local label, ac = control(proc, i)
-    line = line .. string.format(" %s=%s", label, ac:isnil() and "-" or tostring(ac:get_value()))
+    if ac:isnil() then
+      line = line .. string.format(" %s=-", label)
+    else -- the number, and how Ardour's controls treat it (unit, print format, integer steps, log scale)
+      local d = ac:desc()
+      local function field(k) local ok, v = pcall(function() return d[k] end) return ok and tostring(v) or "?" end
+      line = line .. string.format(" %s=%s [%s..%s unit %s fmt '%s' int %s log %s]", label, tostring(ac:get_value()),
+        field("lower"), field("upper"), field("unit"), field("print_fmt"), field("integer_step"), field("logarithmic"))
+    end
   end
   print(line)
 end
