@@ -252,11 +252,14 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
     if (type != urids.atomString)
         return LV2_STATE_ERR_BAD_TYPE;
 
-    // The text ends at its terminator or at the size the host gave, whichever comes first.
+    // The text ends at its terminator or at the size the host gave, whichever comes first. JUCE's base-64
+    // form is ASCII; anything else is not a state, and is not handed to juce::String, which reads past
+    // the end of bytes that are not UTF-8.
     const auto* end = std::find (data, data + std::min (size, (size_t) INT_MAX), '\0');
     const auto length = (int) (end - data);
+    const bool ascii = std::all_of (data, end, [] (char c) { return (unsigned char) c < 0x80; });
     juce::MemoryBlock blob;
-    if (length == 0 || ! blob.fromBase64Encoding (juce::String::fromUTF8 (data, length)))
+    if (length == 0 || ! ascii || ! blob.fromBase64Encoding (juce::String (juce::CharPointer_ASCII (data), (size_t) length)))
         return LV2_STATE_ERR_UNKNOWN;
 
     bool restored = false;

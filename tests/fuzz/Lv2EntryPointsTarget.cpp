@@ -378,8 +378,10 @@ private:
 
 void runLv2Program (const std::uint8_t* data, std::size_t size)
 {
-    // JUCE and the plug-in's message thread stay up between inputs, as in a host that keeps the binary.
-    static const lv2::JuceRuntime runtime;
+    // JUCE and the plug-in's message thread stay up between inputs, as in a host that keeps the binary
+    // loaded, and are never torn down: at exit, JUCE's own statics may already be gone.
+    static const auto* runtime = new lv2::JuceRuntime();
+    juce::ignoreUnused (runtime);
     static Buffers buffers;
     buffers.controls.fill (0.0f);
     buffers.controls[lv2::enabled - lv2::numAudioPorts] = 1.0f; // the plug-in on, unless the program bypasses it

@@ -425,7 +425,8 @@ TEST (Lv2Plugin, RestoringNothingOrGarbageKeepsTheSettings)
     garbage.properties[host.id (lv2::stateKey().c_str())] = { std::string ("12.not base 64\0", 15), host.id (LV2_ATOM__String) };
     StateStore wrongType;
     wrongType.properties[host.id (lv2::stateKey().c_str())] = { std::string ("\1\2\3\4", 4), host.id (LV2_ATOM__Int) };
-    StateStore unterminated, notAState;
+    StateStore unterminated, notAState, brokenUtf8;
+    brokenUtf8.properties[host.id (lv2::stateKey().c_str())] = { std::string ("\xfb\xfa\xfe\xf8\xf9\x04\0", 7), host.id (LV2_ATOM__String) };
     unterminated.properties[host.id (lv2::stateKey().c_str())] = { std::string (64, 'A'), host.id (LV2_ATOM__String) };
     notAState.properties[host.id (lv2::stateKey().c_str())] = { juce::MemoryBlock ("not a saved state", 17).toBase64Encoding().toStdString() + '\0',
                                                                 host.id (LV2_ATOM__String) };
@@ -437,6 +438,7 @@ TEST (Lv2Plugin, RestoringNothingOrGarbageKeepsTheSettings)
         { "not a string", &wrongType, LV2_STATE_ERR_BAD_TYPE },
         { "no terminator, not a state", &unterminated, LV2_STATE_ERR_UNKNOWN },
         { "another document", &notAState, LV2_STATE_ERR_UNKNOWN },
+        { "bytes that are not UTF-8", &brokenUtf8, LV2_STATE_ERR_UNKNOWN },
     };
     for (const auto& c : cases)
     {
