@@ -116,8 +116,15 @@ void Instance::run (std::uint32_t numSamples) noexcept
         applyControlPorts();
     }
 
+    // LV2 has the host connect every audio port before it runs; one that leaves an output out gets
+    // silence on the other, rather than whatever its buffer held.
     if (outputs[0] == nullptr || outputs[1] == nullptr)
+    {
+        for (auto* out : outputs)
+            if (out != nullptr)
+                std::fill (out, out + numSamples, 0.0f);
         return;
+    }
     copyInputsToOutputs (numSamples);
 
     // The filter runs while bypassed too, so that its memory is current when the host switches back;
