@@ -22,11 +22,8 @@ holder=$build/windows/host/sorvel_hold_module.exe
 users=$module_users
 reference=build/windows-reference
 
-passed=0 failed=0
-check() { # description, then a command that must succeed
-    local what=$1; shift
-    if "$@"; then echo "PASS $what"; passed=$((passed + 1)); else echo "FAIL $what"; failed=$((failed + 1)); fi
-}
+# shellcheck source=tests/support/checks.sh
+. tests/support/checks.sh
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX
 WINEPREFIX=$(mktemp -d /tmp/sorvel-wine.XXXXXX)
@@ -177,5 +174,4 @@ check "silent uninstall removes the bundle" test ! -e "$bundle"
 check "silent uninstall removes its own folder" test ! -e "$WINEPREFIX/drive_c/Program Files/$company/$product"
 check "silent uninstall removes the Add/Remove Programs entry" test "$(entries)" = 0
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary

@@ -29,11 +29,8 @@ cmake --build --preset test --target sorvel_windows_reference >/dev/null
 reference=build/windows-reference
 build/test/windows/reference/sorvel_windows_reference "$reference"
 
-passed=0 failed=0
-check() { # description, then a command that must succeed
-    local what=$1; shift
-    if "$@"; then echo "PASS $what"; passed=$((passed + 1)); else echo "FAIL $what"; failed=$((failed + 1)); fi
-}
+# shellcheck source=tests/support/checks.sh
+. tests/support/checks.sh
 
 echo "== the DLL ($(stat -c %s "$module") bytes)"
 dump=$(x86_64-w64-mingw32-objdump -p "$module")

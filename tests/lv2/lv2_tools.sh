@@ -9,16 +9,16 @@ bundle=$(realpath "$1")
 uri=$2 legacy=$3 version=$4 email=$5
 export HOME=$(mktemp -d) LV2_PATH=$(dirname "$bundle")
 trap 'rm -rf "$HOME"' EXIT
-passed=0 failed=0
-check() { if "$@"; then passed=$((passed + 1)); else echo "FAILED: $*"; failed=$((failed + 1)); fi; }
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
 
-check grep -qx "$uri" <(lv2ls)
-check grep -qx "$legacy" <(lv2ls)
+check_command grep -qx "$uri" <(lv2ls)
+check_command grep -qx "$legacy" <(lv2ls)
 info=$(lv2info "$uri")
-check grep -q "Name: *Sorvel$" <<<"$info"
-check grep -q "Author: *quillane" <<<"$info"
-check grep -qx "[[:space:]]*Author Email: *mailto:$email" <<<"$info"   # a mailto: URI, not a path in the bundle
-check grep -q "doap:revision \"$version\"" "$bundle/dsp.ttl"    # the version, which JUCE's LV2 hosting does not read
+check_command grep -q "Name: *Sorvel$" <<<"$info"
+check_command grep -q "Author: *quillane" <<<"$info"
+check_command grep -qx "[[:space:]]*Author Email: *mailto:$email" <<<"$info"   # a mailto: URI, not a path in the bundle
+check_command grep -q "doap:revision \"$version\"" "$bundle/dsp.ttl"    # the version, which JUCE's LV2 hosting does not read
 
 # Every port as lilv reads it: index symbol minimum maximum default (the control ports in the units the
 # editor shows: Hz, Q, percent, dB with its floor meaning silence).
@@ -36,7 +36,7 @@ expected_ports="0 audio_in_1 - - -
 6 wetDry 0 100 100
 7 output -60 0 -6.0206
 8 enabled 0 1 1"
-check diff <(echo "$expected_ports") <(ports <<<"$info")
+check_command diff <(echo "$expected_ports") <(ports <<<"$info")
 
 # What lilv does not print: the unit and scale of each control port, and the hosts' bypass.
 triples=$(sordi -i turtle -o ntriples "$bundle/dsp.ttl" "file://$bundle/" 2>/dev/null)
@@ -45,31 +45,32 @@ port_facts() { # symbol -> its unit and properties, one per line, sorted
         END { for (i in lines) { split(lines[i], f, " "); if (f[1] == node && f[2] ~ /#(unit|portProperty|designation)>$/) print f[3] } }' <<<"$triples" | sort
 }
 # Whole hertz and whole percent are the steps the plug-in holds (lv2:integer), so a host holds them too.
-check diff <(printf '%s\n' "<http://lv2plug.in/ns/ext/port-props#logarithmic>" "<http://lv2plug.in/ns/extensions/units#hz>" \
+check_command diff <(printf '%s\n' "<http://lv2plug.in/ns/ext/port-props#logarithmic>" "<http://lv2plug.in/ns/extensions/units#hz>" \
                          "<http://lv2plug.in/ns/lv2core#integer>") <(port_facts cutoff)
-check diff <(echo "<http://lv2plug.in/ns/extensions/units#db>") <(port_facts output)
+check_command diff <(echo "<http://lv2plug.in/ns/extensions/units#db>") <(port_facts output)
 # Q and percent are units of the plug-in's own, which hosts that print units render as "Q 1.00" and
 # "100 %" (LV2's percent renders as "100.000000%").
 own_unit() { # symbol symbol-of-unit render
-    local node=$(port_facts "$1" | grep '^_:')
-    check grep -qF "$node <http://lv2plug.in/ns/extensions/units#symbol> \"$2\" ." <<<"$triples"
-    check grep -qF "$node <http://lv2plug.in/ns/extensions/units#render> \"$3\" ." <<<"$triples"
+    local node
+    node=$(port_facts "$1" | grep "^_:")
+    check_command grep -qF "$node <http://lv2plug.in/ns/extensions/units#symbol> \"$2\" ." <<<"$triples"
+    check_command grep -qF "$node <http://lv2plug.in/ns/extensions/units#render> \"$3\" ." <<<"$triples"
 }
 own_unit resonance Q "Q %.2f"
 own_unit wetDry % "%.0f %%"
-check grep -qx "<http://lv2plug.in/ns/lv2core#integer>" <(port_facts wetDry)
+check_command grep -qx "<http://lv2plug.in/ns/lv2core#integer>" <(port_facts wetDry)
 # The licence the binary is conveyed under.
-check grep -qE "<$uri> <http://usefulinc.com/ns/doap#license> <http://spdx.org/licenses/A?GPL-3.0-only> ." <<<"$triples"
-check grep -qx "<http://lv2plug.in/ns/lv2core#enabled>" <(port_facts enabled)   # the designation hosts bypass with
+check_command grep -qE "<$uri> <http://usefulinc.com/ns/doap#license> <http://spdx.org/licenses/A?GPL-3.0-only> ." <<<"$triples"
+check_command grep -qx "<http://lv2plug.in/ns/lv2core#enabled>" <(port_facts enabled)   # the designation hosts bypass with
 # The new plug-in replaces 1.1's, which hosts then keep out of their plug-in lists.
-check grep -qF "<$uri> <http://purl.org/dc/terms/replaces> <$legacy> ." <<<"$triples"
+check_command grep -qF "<$uri> <http://purl.org/dc/terms/replaces> <$legacy> ." <<<"$triples"
 
 # 1.1's plug-in: its ports by symbol and type, and its four patch properties.
 legacy_info=$(lv2info "$legacy")
-check diff <(printf '%s\n' audio_in_1 audio_in_2 audio_out_1 audio_out_2 in out latency freeWheeling enabled) \
+check_command diff <(printf '%s\n' audio_in_1 audio_in_2 audio_out_1 audio_out_2 in out latency freeWheeling enabled) \
            <(ports <<<"$legacy_info" | awk '{ print $2 }')
 for id in cutoff resonance wetDry output; do
-    check grep -qF "<$legacy> <http://lv2plug.in/ns/ext/patch#writable> <$legacy:$id> ." <<<"$triples"
+    check_command grep -qF "<$legacy> <http://lv2plug.in/ns/ext/patch#writable> <$legacy:$id> ." <<<"$triples"
 done
 
 # Only the schemas lv2-dev installs: other plug-ins' bundles in /usr/lib/lv2 are not schemas.
@@ -78,7 +79,6 @@ findings=$(sord_validate $schemas "$bundle"/*.ttl 2>&1 | grep -v '^Found 0 error
 if [ -n "$findings" ]; then
     echo "sord_validate reported:"; echo "$findings"
 fi
-check test -z "$findings"
+check_command test -z "$findings"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary

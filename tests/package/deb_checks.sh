@@ -13,11 +13,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-passed=0 failed=0
-check() { # description, then a command that must succeed
-    local what=$1; shift
-    if "$@"; then echo "PASS $what"; passed=$((passed + 1)); else echo "FAIL $what"; failed=$((failed + 1)); fi
-}
+# shellcheck source=tests/support/checks.sh
+. "$here/../support/checks.sh"
 
 echo "== lintian"
 # Every error, warning and informational finding; each one known is listed with its reason.
@@ -114,5 +111,4 @@ for dir in "/usr/$vst3_dir/$product.vst3" "/usr/$lv2_dir/$product.lv2" "/usr/sha
 done
 check "apt-get purge leaves none of the package's files${left:+ (left: $left)}" test -z "$left"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary

@@ -8,8 +8,8 @@ cd "$(dirname "$0")/../.." || exit 2
 source_build=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-check() { local what=$1; shift; if "$@"; then echo "PASS $what"; passed=$((passed + 1)); else echo "FAIL $what"; failed=$((failed + 1)); fi; }
+# shellcheck source=tests/support/checks.sh
+. tests/support/checks.sh
 
 # A macOS build as the recipe finds it: the configured packaging files and the two bundles.
 build=$work/build
@@ -63,5 +63,4 @@ check "the licence ($licence) and the notices go to /Library/Application Support
              && grep -qx '/Library/Application Support/$company/$product' '$work/kept/Sorvel-Docs.location'"
 check "the installer shows the licence page" \
     bash -c "grep -q '<license file=\"LICENSE.txt\"/>' '$work/kept/distribution.xml' && cmp -s '$work/kept/resources/LICENSE.txt' '$build/packaging/LICENSE.txt'"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary

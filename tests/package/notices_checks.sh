@@ -11,11 +11,8 @@ build=$1 module=$2
 shift 2
 copyright=$build/packaging/copyright notices=$build/packaging/NOTICES.txt
 
-passed=0 failed=0
-check() { # description, then a command that must succeed
-    local what=$1; shift
-    if "$@"; then echo "PASS $what"; passed=$((passed + 1)); else echo "FAIL $what"; failed=$((failed + 1)); fi
-}
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
 
 # The sentence, joined onto one line, and the libraries the module names as NEEDED.
 sentence=$(tr '\n' ' ' <"$copyright" | grep -o 'Libraries linked dynamically ([^)]*)' || true)
@@ -41,5 +38,4 @@ for pair in "$@"; do
     done
 done
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary

@@ -7,8 +7,8 @@ cd "$(dirname "$0")/../.."
 preset=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-check() { local what=$1; shift; if "$@"; then echo "PASS $what"; passed=$((passed + 1)); else echo "FAIL $what"; failed=$((failed + 1)); fi; }
+# shellcheck source=tests/support/checks.sh
+. tests/support/checks.sh
 
 # Runs the script with the given PATH and output folder; keeps its exit code and messages. Its scratch
 # folders go to a folder of this run's own, where other runs' cannot be mistaken for them.
@@ -45,5 +45,4 @@ check "a failing step exits non-zero" test "$(cat "$work/code")" != 0
 check "... and leaves no file in the output folder" bash -c "[ -z \"\$(ls -A '$work/d' 2>/dev/null)\" ]"
 check "... nor its scratch folder" test -z "$(ls -A "$work/tmp")"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary

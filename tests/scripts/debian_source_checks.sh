@@ -33,11 +33,8 @@ mkdir -p "$4" && cp "$3" "$4/version"
 SH
 chmod +x "$work/bin/"*
 
-passed=0 failed=0
-check() { # description, then a command that must succeed
-    local what=$1; shift
-    if "$@"; then echo "PASS $what"; passed=$((passed + 1)); else echo "FAIL $what"; failed=$((failed + 1)); fi
-}
+# shellcheck source=tests/support/checks.sh
+. tests/support/checks.sh
 # Runs the script with an index and a cache of its own: its exit code, output and messages in $work/run.
 run() { # index, cache folder, arguments...
     local index=$1 cache=$2; shift 2
@@ -82,5 +79,4 @@ for bad in "trixie;x juce 8.0.6+ds" "trixie ../juce 8.0.6+ds" "trixie juce 8.0.6
 done
 check "... with nothing fetched" test ! -e "$work/c7/debian-sources"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary
