@@ -30,17 +30,8 @@ double Fader::proportionForX (float x) const
 
 void Fader::mouseDown (const juce::MouseEvent& e)
 {
-    if (! isEnabled() || e.mods.isPopupMenu())
+    if (! beginDrag (*this, e, gesture))
         return;
-
-    if (e.mods.isAltDown())
-    {
-        resetToDefaultAsOneGesture (*this);
-        return;
-    }
-
-    gesture.reset();
-    gesture.emplace (*this);
 
     const float x = e.position.x;
     dragProportion = valueToProportionOfLength (getValue());

@@ -33,18 +33,9 @@ double Knob::valueForDisplayProportion (double proportion)
 
 void Knob::mouseDown (const juce::MouseEvent& e)
 {
-    if (! isEnabled() || e.mods.isPopupMenu())
+    if (! beginDrag (*this, e, gesture))
         return;
 
-    if (e.mods.isAltDown())
-    {
-        resetToDefaultAsOneGesture (*this);
-        return;
-    }
-
-    // The gesture opens on the press, so the host sees it even if the mouse never moves.
-    gesture.reset();
-    gesture.emplace (*this);
     lastScreenPos = localPointToGlobal (e.position);
     dragProportion = displayProportion();
 }
