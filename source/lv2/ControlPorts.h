@@ -16,8 +16,9 @@
 
 namespace sorvel::lv2
 {
-/** A port's unit: one of LV2's (units:hz, units:db), or one of the plug-in's own, which hosts print
-    with its pattern ("Q %.2f"), since LV2's own for percent prints "100.000000%". */
+/** A port's unit: one of LV2's (units:hz), or one of the plug-in's own, which hosts print with its
+    pattern ("Q %.2f", "-6.0 dB"): LV2's own print six decimals ("100.000000%"), or, where a host knows
+    them and finds no pattern, as many as the range suggests (Ardour: "-6.021 dB"). */
 struct PortUnit
 {
     const char* standard; // a units: name, or nullptr for the unit described below
@@ -79,7 +80,7 @@ inline const std::array<ControlPort, parameters::all.size()> controlPorts {
     ControlPort { parameters::mix, 0.0f, 100.0f, { nullptr, "percent", "%", "%.0f %%" }, true, false,
                   "The share of filtered signal in the output: 0 % all dry, 100 % all filtered.", ports::shareToPercent,
                   ports::percentToShare },
-    ControlPort { parameters::output, ports::silenceDecibels, 0.0f, { "units:db", nullptr, nullptr, nullptr }, false, false,
+    ControlPort { parameters::output, ports::silenceDecibels, 0.0f, { nullptr, "decibel", "dB", "%.1f dB" }, false, false,
                   "The output gain; the lowest setting is silence.", ports::gainToDecibels, ports::decibelsToGain },
 };
 

@@ -47,9 +47,8 @@ port_facts() { # symbol -> its unit and properties, one per line, sorted
 # Whole hertz and whole percent are the steps the plug-in holds (lv2:integer), so a host holds them too.
 check_command diff <(printf '%s\n' "<http://lv2plug.in/ns/ext/port-props#logarithmic>" "<http://lv2plug.in/ns/extensions/units#hz>" \
                          "<http://lv2plug.in/ns/lv2core#integer>") <(port_facts cutoff)
-check_command diff <(echo "<http://lv2plug.in/ns/extensions/units#db>") <(port_facts output)
-# Q and percent are units of the plug-in's own, which hosts that print units render as "Q 1.00" and
-# "100 %" (LV2's percent renders as "100.000000%").
+# Q, percent and dB are units of the plug-in's own, which hosts that print units render as "Q 1.00",
+# "100 %" and "-6.0 dB" (LV2's own render six decimals).
 own_unit() { # symbol symbol-of-unit render
     local node
     node=$(port_facts "$1" | grep "^_:")
@@ -58,6 +57,7 @@ own_unit() { # symbol symbol-of-unit render
 }
 own_unit resonance Q "Q %.2f"
 own_unit wetDry % "%.0f %%"
+own_unit output dB "%.1f dB"
 check_command grep -qx "<http://lv2plug.in/ns/lv2core#integer>" <(port_facts wetDry)
 # The licence the binary is conveyed under.
 check_command grep -qE "<$uri> <http://usefulinc.com/ns/doap#license> <http://spdx.org/licenses/A?GPL-3.0-only> ." <<<"$triples"
