@@ -45,8 +45,6 @@ public:
         }
     }
 
-    int lengthInSamples() const noexcept { return length; }
-
 private:
     int length;
     int position = 0; // 0: processed only; length: dry only

@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -40,14 +39,13 @@ struct ControlPort
     float defaultValue() const noexcept { return toPort (parameter.defaultValue); }
 
     /** The parameter value a port value asks for, or nothing for NaN. Values outside the port's
-        range (infinities included) are taken at the nearer end; the parameter then snaps to its step. */
+        range (infinities included) are taken at the nearer end; the parameter then clamps and snaps
+        what that gives (HostParameters::setFromHost). */
     std::optional<float> parameterValueFor (float portValue) const noexcept
     {
         if (std::isnan (portValue))
             return std::nullopt;
-        const float inRange = portValue < minimum ? minimum : (portValue > maximum ? maximum : portValue);
-        const float value = fromPort (inRange);
-        return value < parameter.start ? parameter.start : (value > parameter.end ? parameter.end : value);
+        return fromPort (portValue < minimum ? minimum : (portValue > maximum ? maximum : portValue));
     }
 };
 

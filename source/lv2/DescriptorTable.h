@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <iterator>
 
 namespace sorvel::lv2
 {

@@ -186,7 +186,8 @@ public:
         else if (offered == 2)
             features[0] = &optionsFeature;
 
-        handle = descriptor->instantiate (descriptor, program.pick (sampleRates), "/tmp/", features);
+        // The bundle's folder: the plug-in reads nothing from it, so any path serves.
+        handle = descriptor->instantiate (descriptor, program.pick (sampleRates), "Sorvel.lv2/", features);
         const bool mapOffered = offered <= 1;
         if (handle == nullptr)
         {
