@@ -1,13 +1,14 @@
 #pragma once
 
+#include "KeptPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** A drop shadow drawn exactly as juce::DropShadow::drawForPath draws it, with the blurred shadow kept
-    between paints, and where the window is scaled, also the shadow as the device shows it. Blurring and
-    scaling are most of what a shadow costs, and a control's shadow only changes with its shape: a new
-    shape or scale makes them afresh. A paint that covers only part of the shadow goes to JUCE (it blurs
-    only that part, so the edge differs), and so do renderers other than JUCE's software one, whose
-    pixels the kept pictures would not match. */
+/** A drop shadow drawn exactly as juce::DropShadow::drawForPath draws it, kept between paints as the
+    device shows it. Blurring (and resampling the blur where the window is scaled) is most of what a
+    shadow costs, and a control's shadow only changes with its shape, so it is kept for its shape. A
+    paint that covers only part of the shadow goes to JUCE (it blurs only that part, so the edge
+    differs), and so does every place where a copy would not be JUCE's pixels (KeptPicture). */
 class CachedDropShadow
 {
 public:
@@ -18,8 +19,5 @@ public:
 
 private:
     juce::DropShadow shadow;
-    juce::Image blurred, onDevice;
-    juce::Rectangle<int> blurredArea; // the whole area of the shadow kept
-    juce::Rectangle<float> blurredPathBounds;
-    float onDeviceScale = 0.0f;
+    sorvel::editor::KeptPicture<juce::Path> kept { juce::Image::SingleChannel };
 };

@@ -1,16 +1,18 @@
 #pragma once
 
-#include "BrandFonts.h"
+#include "NodeDrag.h"
+#include "ResponseGlide.h"
+#include "ResponsePicture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-#include <optional>
 
 /** The filter's magnitude response on a log-frequency axis, with one node standing for cutoff (x) and
-    resonance (its height: the response at the cutoff equals Q). Dragging the node moves both
-    parameters through their sliders, each in one host gesture. Knob turns and automation animate the
-    curve with a 40 ms glide in log-frequency; at rest nothing repaints. */
+    resonance (its height: the response at the cutoff equals Q), dragged to move both (NodeDrag). Knob
+    turns and automation animate the curve with a glide (ResponseGlide); a change repaints what it
+    moves as shown before and as it is now, and at rest nothing repaints. The picture itself is
+    ResponsePicture's. */
 class ResponseDisplay : public juce::Component
 {
 public:
@@ -18,7 +20,7 @@ public:
     ResponseDisplay (std::function<double()> sampleRate, juce::Slider& cutoffSlider, juce::Slider& resonanceSlider);
     ~ResponseDisplay() override;
 
-    void resetToDefaults();
+    void resetToDefaults() { drag.resetToDefaults(); } // the next frames glide to the defaults
     void moveNodeTo (juce::Point<float> position);
 
     /** One frame of the vertical-blank clock (seconds): glides the displayed values towards the
@@ -26,30 +28,26 @@ public:
     void onVerticalBlank (double timestampSeconds);
 
     /** The values the graph shows now (they trail the sliders while gliding). */
-    double getDisplayedCutoff() const { return displayedCutoff; }
-    double getDisplayedResonance() const { return displayedResonance; }
-    /** Whether the next frame has anything new to show compared with the last paint. */
-    bool isOutOfDate() const;
+    double getDisplayedCutoff() const { return glide.cutoff(); }
+    double getDisplayedResonance() const { return glide.resonance(); }
+    /** How many changes the graph has asked to repaint so far (each as one area, old and new). */
+    int repaintsAsked() const { return changesShown; }
 
-    /** Where the picture changes with the values shown (the curve and the fill below it, the node with
-        its marker and readout); the rest is the kept ground. A change repaints this area as last
-        painted and as it is now. */
-    juce::RectangleList<int> movingArea() const;
+    /** Where the picture changes with what it shows now; the rest is the ground. */
+    juce::RectangleList<int> movingArea() const { return picture.movingArea (view()); }
 
-    juce::Point<float> nodePosition() const;
-    juce::Rectangle<float> readoutBox() const;
-    float frequencyToX (double hz) const;
-    float decibelsToY (double db) const;
-    double xToFrequency (float x) const;
-    double yToDecibels (float y) const;
-    /** The level the curve is drawn at for a frequency, in dB (floored at -36). */
-    double plottedLevelAt (double hz) const;
+    juce::Point<float> nodePosition() const { return picture.nodePosition (view()); }
+    juce::Rectangle<float> readoutBox() const { return picture.readoutBox (view()); }
+    float frequencyToX (double hz) const { return picture.axes().frequencyToX (hz); }
+    float decibelsToY (double db) const { return picture.axes().decibelsToY (db); }
+    double xToFrequency (float x) const { return picture.axes().xToFrequency (x); }
+    double yToDecibels (float y) const { return picture.axes().yToDecibels (y); }
+    /** The level the curve is drawn at for a frequency, in dB (floored at floorDb). */
+    double plottedLevelAt (double hz) const { return picture.plottedLevelAt (hz, view()); }
 
     /** Whether the ground, grid and labels are drawn once and then copied (the default). Off, every
         paint draws them: a picture to compare the copies against. */
-    void setKeepsStaticLayer (bool shouldKeep) { keepsStaticLayer = shouldKeep; staticLayer = {}; }
-
-    static double magnitudeAt (double hz, double cutoff, double q, double sampleRate);
+    void setKeepsStaticLayer (bool shouldKeep) { picture.setKeepsGround (shouldKeep); }
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -61,51 +59,28 @@ public:
     void resized() override;
 
     static constexpr float nodeGrabRadius = 12.0f;
-    static constexpr double topDb = 18.0, bottomDb = -30.0, floorDb = -36.0;
-    static constexpr double lowestHz = 20.0;
-    static constexpr double glideSeconds = 0.04;
+    static constexpr double floorDb = ResponsePicture::floorDb;
 
 private:
-    juce::Rectangle<float> plotArea() const;
+    GraphView view() const;
     double currentSampleRate() const;
     bool isOverNode (juce::Point<float> position) const;
     void setNodeHovered (bool shouldBeHovered);
-    juce::String readoutText() const;
-    juce::Rectangle<float> readoutBoxFor (const juce::String& text) const;
-
-    void drawStaticLayer (juce::Graphics&, const juce::Path& frame) const;
-    bool drawStaticLayerFromCache (juce::Graphics&, const juce::Path& frame);
-    void drawGrid (juce::Graphics&) const;
-    void drawAxisLabels (juce::Graphics&) const;
-    const juce::Path& curvePath() const;
-    void repaintMovingArea();
-    void drawReadout (juce::Graphics&) const;
+    /** Repaints what changed since the last request: the moving area as then and as now. */
+    void showChanges();
 
     std::function<double()> filterSampleRate;
-
-    // What does not move (the ground, grid and labels), kept at the scale it was last drawn at.
-    juce::Image staticLayer;
-    float staticLayerScale = 0.0f;
-    bool keepsStaticLayer = true;
-
     juce::Slider& cutoffSlider;
     juce::Slider& resonanceSlider;
-    juce::SharedResourcePointer<BrandFonts> fonts;
 
-    double displayedCutoff, displayedResonance;
-    double paintedCutoff = 0.0, paintedResonance = 0.0, paintedSampleRate = 0.0;
-    double lastFrameTime = 0.0;
-    juce::RectangleList<int> paintedMovingArea;
-
-    // The curve for the values shown, built once for each change rather than for each paint.
-    struct Curve { double cutoff = -1.0, resonance = -1.0, rate = -1.0; int width = -1, height = -1; juce::Path path; };
-    mutable Curve curveCache;
-    bool dragging = false;
+    ResponsePicture picture;
+    ResponseGlide glide;
+    GraphView shown; // what the repaints asked for so far show
+    juce::RectangleList<int> shownArea;
+    int changesShown = 0;
     bool nodeHovered = false;
-    juce::Point<float> dragOffset;
 
-    std::optional<juce::Slider::ScopedDragNotification> cutoffGesture;
-    std::optional<juce::Slider::ScopedDragNotification> resonanceGesture;
+    NodeDrag drag; // after the sliders' users: ends its gestures first
     juce::VBlankAttachment vblank;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ResponseDisplay)

@@ -4,13 +4,11 @@
 #include "EditorHarness.h"
 
 #include "PluginEditor.h"
-#include "dsp/Biquad.h"
+#include "dsp/LowPassResponse.h"
 #include "util/ExactCompare.h"
 #include "editor/Theme.h"
 
 #include <gtest/gtest.h>
-
-#include <complex>
 
 using namespace sorvel::test;
 
@@ -326,45 +324,7 @@ TEST_F (Editor, CurveLevelAtTheCutoffIsQInDecibels)
         EXPECT_NEAR (graph.plottedLevelAt (value (sorvel::parameters::cutoff)), 20.0 * std::log10 (q), 1e-5) << c.cutoff;
         EXPECT_NEAR (graph.yToDecibels (graph.nodePosition().y), 20.0 * std::log10 (q), 0.01) << c.cutoff;
     }
-    EXPECT_NEAR (ResponseDisplay::magnitudeAt (1000.0, 1000.0, 2.0, 48000.0), 2.0, 1e-12);
-}
-
-// The curve is the filter the audio path runs: at every frequency it shows the magnitude of the
-// coefficients the audio path computes, within their single-precision rounding, also where the
-// cutoff is held below Nyquist or above the smallest stable share of the rate.
-TEST (ResponseCurve, ShowsTheCoefficientsTheAudioPathComputes)
-{
-    // Where single precision barely holds the design (near the smallest stable share of the rate) the
-    // audio path's own coefficients stray from the exact design by up to 2 dB; a curve held at
-    // another limit would stray by far more.
-    struct Case { double rate; float cutoff; float damping; double toleranceDb; };
-    const Case cases[] = {
-        { 48000.0, 1000.0f, 0.5f, 0.01 },   { 48000.0, 200.0f, 0.1f, 0.01 },    { 48000.0, 12000.0f, 0.99f, 0.01 },
-        { 32000.0, 20000.0f, 0.3f, 0.01 },  // above 0.49 of the rate: held there
-        { 32000.0, 15680.0f, 0.7f, 0.01 },  // at that limit
-        { 8000.0, 3900.0f, 0.05f, 0.01 },   { 96000.0, 60.0f, 0.7f, 0.1 },
-        { 192000.0, 20.0f, 0.2f, 2.5 },     // 20 Hz at 192 kHz: near the smallest stable share
-        { 768000.0, 20.0f, 0.5f, 2.5 },     // below it (57.6 Hz): held there
-    };
-    for (const auto& c : cases)
-    {
-        sorvel::Biquad audio;
-        audio.sampleRate = (float) c.rate;
-        audio.updateCoefficients (c.cutoff, c.damping);
-        audio.updateCoefficients (c.cutoff, c.damping); // the damping reaches the design one update later
-        const auto audioMagnitude = [&] (double hz) {
-            const double w = hz * (double) sorvel::Biquad::twoPi / c.rate;
-            const std::complex<double> z1 = std::polar (1.0, -w), z2 = std::polar (1.0, -2.0 * w);
-            return std::abs (((double) audio.b0 + (double) audio.b1 * z1 + (double) audio.b2 * z2)
-                             / (1.0 + (double) audio.a1 * z1 + (double) audio.a2 * z2));
-        };
-        for (double hz : { 20.0, 50.0, 200.0, 1000.0, 3000.0, 10000.0, 0.45 * c.rate })
-        {
-            const double drawn = ResponseDisplay::magnitudeAt (hz, c.cutoff, 0.5 / (double) c.damping, c.rate);
-            EXPECT_NEAR (20.0 * std::log10 (drawn), 20.0 * std::log10 (audioMagnitude (hz)), c.toleranceDb)
-                << c.cutoff << " Hz, damping " << c.damping << " at " << c.rate << " Hz, drawn at " << hz << " Hz";
-        }
-    }
+    EXPECT_NEAR (sorvel::LowPassResponse (1000.0, 0.25, 48000.0).magnitude (1000.0), 2.0, 1e-12);
 }
 
 TEST_F (Editor, CurveFallsBelowThePlotFromHalfTheSampleRate)
@@ -503,14 +463,15 @@ TEST_F (Editor, GlideClampsStallsAndSnapsOnOddTimestamps)
 TEST_F (Editor, NothingRepaintsAtRest)
 {
     editor->setSize (440, 560);
-    render (graph); // a paint records what it showed
+    render (graph); // painting changes nothing about what the next frame repaints
+    const int asked = graph.repaintsAsked();
     for (int i = 0; i < 5; ++i)
     {
         graph.onVerticalBlank (20.0 + i / 60.0);
-        EXPECT_FALSE (graph.isOutOfDate()) << "frame " << i << ": " << graph.getDisplayedCutoff() << " " << graph.getDisplayedResonance();
+        EXPECT_EQ (graph.repaintsAsked(), asked) << "frame " << i << ": " << graph.getDisplayedCutoff() << " " << graph.getDisplayedResonance();
     }
 
     prepareLikeAHost (*processor, 96000.0, 256); // a new sample rate redraws with unchanged parameters
     graph.onVerticalBlank (21.0);
-    EXPECT_TRUE (graph.isOutOfDate());
+    EXPECT_EQ (graph.repaintsAsked(), asked + 1);
 }

@@ -1,8 +1,12 @@
 // Checks of what the filter does to sound, measured from its output rather than restated from the code.
 
 #include "ProcessorHarness.h"
+#include "dsp/Biquad.h"
+#include "dsp/LowPassResponse.h"
 
 #include <gtest/gtest.h>
+
+#include <complex>
 
 using namespace sorvel::test;
 
@@ -142,5 +146,43 @@ TEST (FilterResponse, ParameterChangesRampLinearlyOverFiftyMilliseconds)
             ASSERT_NEAR (out[(size_t) i] - out[(size_t) i - 1], step, 1.0e-6f) << sampleRate << " Hz, sample " << i;
         for (size_t i = (size_t) rampLength - 1; i < out.size(); ++i)
             ASSERT_EQ (out[i], 1.0f) << sampleRate << " Hz, sample " << i;
+    }
+}
+
+// The curve is the filter the audio path runs: at every frequency it shows the magnitude of the
+// coefficients the audio path computes, within their single-precision rounding, also where the
+// cutoff is held below Nyquist or above the smallest stable share of the rate.
+TEST (ResponseCurve, ShowsTheCoefficientsTheAudioPathComputes)
+{
+    // Where single precision barely holds the design (near the smallest stable share of the rate) the
+    // audio path's own coefficients stray from the exact design by up to 2 dB; a curve held at
+    // another limit would stray by far more.
+    struct Case { double rate; float cutoff; float damping; double toleranceDb; };
+    const Case cases[] = {
+        { 48000.0, 1000.0f, 0.5f, 0.01 },   { 48000.0, 200.0f, 0.1f, 0.01 },    { 48000.0, 12000.0f, 0.99f, 0.01 },
+        { 32000.0, 20000.0f, 0.3f, 0.01 },  // above 0.49 of the rate: held there
+        { 32000.0, 15680.0f, 0.7f, 0.01 },  // at that limit
+        { 8000.0, 3900.0f, 0.05f, 0.01 },   { 96000.0, 60.0f, 0.7f, 0.1 },
+        { 192000.0, 20.0f, 0.2f, 2.5 },     // 20 Hz at 192 kHz: near the smallest stable share
+        { 768000.0, 20.0f, 0.5f, 2.5 },     // below it (57.6 Hz): held there
+    };
+    for (const auto& c : cases)
+    {
+        sorvel::Biquad audio;
+        audio.sampleRate = (float) c.rate;
+        audio.updateCoefficients (c.cutoff, c.damping);
+        audio.updateCoefficients (c.cutoff, c.damping); // the damping reaches the design one update later
+        const auto audioMagnitude = [&] (double hz) {
+            const double w = hz * (double) sorvel::Biquad::twoPi / c.rate;
+            const std::complex<double> z1 = std::polar (1.0, -w), z2 = std::polar (1.0, -2.0 * w);
+            return std::abs (((double) audio.b0 + (double) audio.b1 * z1 + (double) audio.b2 * z2)
+                             / (1.0 + (double) audio.a1 * z1 + (double) audio.a2 * z2));
+        };
+        for (double hz : { 20.0, 50.0, 200.0, 1000.0, 3000.0, 10000.0, 0.45 * c.rate })
+        {
+            const double drawn = sorvel::LowPassResponse (c.cutoff, (double) c.damping, c.rate).magnitude (hz);
+            EXPECT_NEAR (20.0 * std::log10 (drawn), 20.0 * std::log10 (audioMagnitude (hz)), c.toleranceDb)
+                << c.cutoff << " Hz, damping " << c.damping << " at " << c.rate << " Hz, drawn at " << hz << " Hz";
+        }
     }
 }

@@ -1,0 +1,236 @@
+#include "ResponsePicture.h"
+
+#include "Theme.h"
+#include "compat/JuceCompatGui.h"
+#include "dsp/LowPassResponse.h"
+#include "util/ExactCompare.h"
+
+namespace
+{
+const juce::Colour majorGrid { 0xff222222 }, minorGrid { 0xff1a1a1a };
+}
+
+bool GraphView::operator== (const GraphView& other) const
+{
+    // Exact: any change at all must reach the screen, and at rest the values are copies of each other.
+    using sorvel::exactlyEquals;
+    return exactlyEquals (cutoff, other.cutoff) && exactlyEquals (resonance, other.resonance)
+        && exactlyEquals (sampleRate, other.sampleRate) && nodeActive == other.nodeActive && readout == other.readout;
+}
+
+//==============================================================================
+void ResponsePicture::setSize (int w, int h)
+{
+    width = w;
+    height = h;
+    graphAxes = ResponseAxes::forGraph (w, h);
+}
+
+void ResponsePicture::setKeepsGround (bool shouldKeep)
+{
+    keepsGround = shouldKeep;
+    ground.forget();
+}
+
+juce::Point<float> ResponsePicture::nodePosition (const GraphView& view) const
+{
+    // The response at its own cutoff equals Q, so the node sits on the curve.
+    const float q = 0.5f / (float) view.resonance;
+    const float level = q > 0.0f ? juce::jmax (20.0f * std::log10 (q), -100.0f) : -100.0f;
+    return { graphAxes.frequencyToX (view.cutoff), graphAxes.decibelsToY (level) };
+}
+
+double ResponsePicture::plottedLevelAt (double hz, const GraphView& view) const
+{
+    return sorvel::LowPassResponse (view.cutoff, view.resonance, view.sampleRate).levelDb (hz, floorDb);
+}
+
+juce::Rectangle<float> ResponsePicture::readoutBox (const GraphView& view) const
+{
+    const auto node = nodePosition (view);
+    const float textWidth = sorvel::compat::getStringBounds (fonts->mono (10.0f), view.readout).getWidth();
+    juce::Rectangle<float> box (node.x + 14.0f, node.y - 32.0f, textWidth + 16.0f, 20.0f);
+
+    if (box.getRight() > graphAxes.plotArea().getRight() - 6.0f)
+        box.setX (node.x - 14.0f - box.getWidth()); // left of the node near the right edge
+    if (box.getY() < 7.0f)
+        box.setY (node.y + 14.0f); // below the node near the top
+    return box;
+}
+
+juce::RectangleList<int> ResponsePicture::movingArea (const GraphView& view) const
+{
+    const auto node = nodePosition (view);
+    const juce::Rectangle<int> bounds (width, height);
+    juce::RectangleList<int> area;
+    auto add = [&] (juce::Rectangle<float> r) { area.add (r.getSmallestIntegerContainer().getIntersection (bounds)); };
+
+    // The curve with its 5 px glow, and the fill from it down to the bottom; a pixel more for the
+    // anti-aliased edges.
+    const auto& path = curvePath (view);
+    if (! path.isEmpty())
+        add (path.getBounds().expanded (4.0f).withBottom ((float) height));
+    add ({ node.x - 2.0f, 0.0f, 4.0f, (float) height }); // the dashed marker through the node
+    add (juce::Rectangle<float> (30.0f, 30.0f).withCentre (node)); // the node and its halo
+    if (view.nodeActive)
+        add (readoutBox (view).expanded (2.0f));
+    return area;
+}
+
+//==============================================================================
+juce::Path ResponsePicture::frame() const
+{
+    juce::Path f;
+    f.addRoundedRectangle (0.5f, 0.5f, juce::jmax ((float) width - 1.0f, 0.0f), juce::jmax ((float) height - 1.0f, 0.0f), 4.0f);
+    return f;
+}
+
+void ResponsePicture::paint (juce::Graphics& g, const juce::Component& owner, const GraphView& view) const
+{
+    const auto outline = frame();
+    const juce::Rectangle<int> bounds (width, height);
+    if (! (keepsGround && ground.copyOrMake (g, owner, bounds, bounds, [this] (juce::Graphics& made) { drawGround (made); })))
+        drawGround (g);
+
+    {
+        const juce::Graphics::ScopedSaveState clipped (g);
+        g.reduceClipRegion (outline);
+        drawCurveAndFill (g, view);
+        drawNode (g, view);
+        if (view.nodeActive)
+            drawReadout (g, view);
+    }
+
+    g.setColour (Theme::line);
+    g.strokePath (outline, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+void ResponsePicture::drawGround (juce::Graphics& g) const
+{
+    const auto outline = frame();
+    g.fillAll (Theme::background);
+    g.setColour (Theme::surface);
+    g.fillPath (outline);
+
+    const juce::Graphics::ScopedSaveState clipped (g);
+    g.reduceClipRegion (outline);
+    drawGrid (g);
+    const auto plot = graphAxes.plotArea();
+    const float zeroY = graphAxes.decibelsToY (0.0);
+    g.setColour (Theme::line);
+    const float zeroDashes[] = { 3.0f, 3.0f };
+    g.drawDashedLine ({ plot.getX(), zeroY, plot.getRight(), zeroY }, zeroDashes, 2, 1.0f);
+    drawAxisLabels (g);
+}
+
+void ResponsePicture::drawGrid (juce::Graphics& g) const
+{
+    const auto plot = graphAxes.plotArea();
+
+    struct GridLine { double hz; bool decade; };
+    for (const auto line : { GridLine { 50.0, false }, GridLine { 100.0, true }, GridLine { 200.0, false }, GridLine { 500.0, false },
+                             GridLine { 1000.0, true }, GridLine { 2000.0, false }, GridLine { 5000.0, false }, GridLine { 10000.0, true } })
+    {
+        g.setColour (line.decade ? majorGrid : minorGrid);
+        g.fillRect (juce::Rectangle<float> (graphAxes.frequencyToX (line.hz), plot.getY(), 1.0f, plot.getHeight()));
+    }
+
+    g.setColour (minorGrid);
+    for (double db : { 12.0, -12.0, -24.0 })
+        g.fillRect (juce::Rectangle<float> (plot.getX(), graphAxes.decibelsToY (db), plot.getWidth(), 1.0f));
+}
+
+void ResponsePicture::drawAxisLabels (juce::Graphics& g) const
+{
+    g.setFont (fonts->mono (9.5f));
+    g.setColour (Theme::dim);
+
+    const std::pair<const char*, double> frequencies[] = { { "100", 100.0 }, { "1K", 1000.0 }, { "10K", 10000.0 } };
+    for (const auto& [text, hz] : frequencies)
+        g.drawText (text, juce::Rectangle<float> (graphAxes.frequencyToX (hz) + 4.0f, 4.0f, 40.0f, 12.0f), juce::Justification::centredLeft, true);
+
+    g.drawText ("0 dB", juce::Rectangle<float> (graphAxes.plotArea().getRight() - 46.0f, graphAxes.decibelsToY (0.0) + 3.0f, 40.0f, 12.0f),
+                juce::Justification::centredRight, true);
+}
+
+void ResponsePicture::drawCurveAndFill (juce::Graphics& g, const GraphView& view) const
+{
+    const auto plot = graphAxes.plotArea();
+    const auto& path = curvePath (view);
+
+    auto fill = path;
+    fill.lineTo (plot.getRight(), plot.getBottom() + 2.0f);
+    fill.lineTo (plot.getX(), plot.getBottom() + 2.0f);
+    fill.closeSubPath();
+    g.setGradientFill (juce::ColourGradient (Theme::fog.withAlpha ((juce::uint8) 0x99), 0.0f, graphAxes.decibelsToY (0.0),
+                                             Theme::fog.withAlpha ((juce::uint8) 0x00), 0.0f, plot.getBottom(), false));
+    g.fillPath (fill);
+
+    // The marker lies between the fill and the curve.
+    const auto node = nodePosition (view);
+    g.setColour (Theme::fogLight.withAlpha ((juce::uint8) 0x59));
+    const float markerDashes[] = { 2.0f, 3.0f };
+    g.drawDashedLine ({ node.x, plot.getY(), node.x, plot.getBottom() }, markerDashes, 2, 1.0f);
+
+    const juce::PathStrokeType::JointStyle curved = juce::PathStrokeType::curved;
+    g.setColour (Theme::fogLight.withAlpha ((juce::uint8) 0x26));
+    g.strokePath (path, juce::PathStrokeType (5.0f, curved, juce::PathStrokeType::rounded));
+    g.setColour (Theme::text);
+    g.strokePath (path, juce::PathStrokeType (1.75f, curved, juce::PathStrokeType::rounded));
+}
+
+void ResponsePicture::drawNode (juce::Graphics& g, const GraphView& view) const
+{
+    const auto node = nodePosition (view);
+    if (view.nodeActive)
+    {
+        g.setColour (Theme::fogLight.withAlpha ((juce::uint8) 0x33));
+        g.fillEllipse (juce::Rectangle<float> (26.0f, 26.0f).withCentre (node));
+    }
+
+    g.setColour (Theme::background);
+    g.fillEllipse (juce::Rectangle<float> (15.0f, 15.0f).withCentre (node));
+    const float dot = view.nodeActive ? 10.0f : 9.0f;
+    g.setColour (Theme::text);
+    g.fillEllipse (juce::Rectangle<float> (dot, dot).withCentre (node));
+}
+
+void ResponsePicture::drawReadout (juce::Graphics& g, const GraphView& view) const
+{
+    const auto box = readoutBox (view);
+
+    g.setColour (Theme::background.withAlpha ((juce::uint8) 0xeb));
+    g.fillRoundedRectangle (box, 3.0f);
+    g.setColour (Theme::line);
+    g.drawRoundedRectangle (box.getX() + 0.5f, box.getY() + 0.5f, juce::jmax (box.getWidth() - 1.0f, 0.0f), 19.0f, 3.0f, 1.0f);
+
+    g.setFont (fonts->mono (10.0f));
+    g.setColour (Theme::textSoft);
+    g.drawText (view.readout, box, juce::Justification::centred, true);
+}
+
+const juce::Path& ResponsePicture::curvePath (const GraphView& view) const
+{
+    using sorvel::exactlyEquals;
+    if (exactlyEquals (curve.cutoff, view.cutoff) && exactlyEquals (curve.resonance, view.resonance)
+        && exactlyEquals (curve.rate, view.sampleRate) && curve.width == width && curve.height == height)
+        return curve.path;
+
+    curve = { view.cutoff, view.resonance, view.sampleRate, width, height, {} };
+    const auto plot = graphAxes.plotArea();
+    const int columns = juce::roundToInt (plot.getWidth());
+    if (columns <= 0)
+        return curve.path; // too narrow to have a single column
+
+    const sorvel::LowPassResponse response (view.cutoff, view.resonance, view.sampleRate);
+    for (int i = 0; i <= columns; ++i)
+    {
+        const float x = plot.getX() + (float) i * plot.getWidth() / (float) columns;
+        const float y = graphAxes.decibelsToY (response.levelDb (graphAxes.xToFrequency (x), floorDb));
+        if (i == 0)
+            curve.path.startNewSubPath (x, y);
+        else
+            curve.path.lineTo (x, y);
+    }
+    return curve.path;
+}
