@@ -17,19 +17,27 @@ target_compile_definitions(sorvel-lv2-turtle PRIVATE ${SORVEL_LV2_DEFINITIONS})
 sorvel_apply_own_code_settings(sorvel-lv2-turtle)
 
 set(lv2_bundle "${CMAKE_BINARY_DIR}/Sorvel_artefacts/$<CONFIG>/LV2/Sorvel.lv2")
-# The entry points and what is behind them; the tests compile the same files into their programs.
+# The entry points and what is behind them, compiled once for the bundle and the tests' programs (the
+# fuzzer compiles them again, with coverage).
 set(SORVEL_LV2_SOURCES
     ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Plugin.cpp
     ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Instance.cpp
     ${PROJECT_SOURCE_DIR}/source/lv2/HostParameters.cpp
     ${PROJECT_SOURCE_DIR}/source/lv2/PatchMessages.cpp
     ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Ui.cpp)
-add_library(Sorvel_LV2 MODULE ${SORVEL_LV2_SOURCES})
-sorvel_link_shared_code(Sorvel_LV2)
-target_include_directories(Sorvel_LV2 PRIVATE ${SORVEL_LV2_INCLUDE_DIR})
-target_compile_definitions(Sorvel_LV2 PRIVATE ${SORVEL_LV2_DEFINITIONS})
+add_library(Sorvel_LV2_Code OBJECT ${SORVEL_LV2_SOURCES})
+sorvel_link_shared_code(Sorvel_LV2_Code)
+target_include_directories(Sorvel_LV2_Code PRIVATE ${SORVEL_LV2_INCLUDE_DIR})
+target_compile_definitions(Sorvel_LV2_Code PRIVATE ${SORVEL_LV2_DEFINITIONS})
 # Only the two entry points are exported (LV2_SYMBOL_EXPORT); every other symbol, JUCE's included,
 # stays inside, so that two plug-ins built on different JUCEs can share a host.
+set_target_properties(Sorvel_LV2_Code PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+
+add_library(Sorvel_LV2 MODULE $<TARGET_OBJECTS:Sorvel_LV2_Code>)
+sorvel_link_shared_code(Sorvel_LV2)
 set_target_properties(Sorvel_LV2 PROPERTIES
     OUTPUT_NAME Sorvel
     LIBRARY_OUTPUT_DIRECTORY "${lv2_bundle}"

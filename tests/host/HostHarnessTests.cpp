@@ -12,24 +12,32 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 using namespace sorvel::test;
 
 namespace
 {
-// The bundles from the build tree, unless SORVEL_VST3_BUNDLE and SORVEL_LV2_BUNDLE in the environment
-// name installed ones (the package checks load what the package put in the system's folders).
-const char* bundlePath (const char* variable, const char* built)
+// The bundles from the build tree, unless the environment names others: SORVEL_VST3_BUNDLE and
+// SORVEL_LV2_BUNDLE installed ones (the package checks load what the package put in the system's
+// folders), SORVEL_HOSTED_BUILD another build folder of this source, whose bundles get the same checks
+// (the JUCE 7 build's, hosted by this build's harness).
+std::string bundlePath (const char* variable, const char* built)
 {
-    const char* installed = std::getenv (variable);
-    return installed != nullptr && *installed != 0 ? installed : built;
+    if (const char* named = std::getenv (variable); named != nullptr && *named != 0)
+        return named;
+    if (const char* other = std::getenv ("SORVEL_HOSTED_BUILD"); other != nullptr && *other != 0)
+        return juce::String (built).replace (SORVEL_BUILD_DIR, other).toStdString();
+    return built;
 }
 
-const char* const vst3Bundle = bundlePath ("SORVEL_VST3_BUNDLE", SORVEL_VST3_BUNDLE);
+const std::string vst3BundlePath = bundlePath ("SORVEL_VST3_BUNDLE", SORVEL_VST3_BUNDLE);
+const char* const vst3Bundle = vst3BundlePath.c_str();
 
 #if defined(SORVEL_LV2_BUNDLE) // LV2 is built on Linux only
-const char* const lv2Bundle = bundlePath ("SORVEL_LV2_BUNDLE", SORVEL_LV2_BUNDLE);
+const std::string lv2BundlePath = bundlePath ("SORVEL_LV2_BUNDLE", SORVEL_LV2_BUNDLE);
+const char* const lv2Bundle = lv2BundlePath.c_str();
 #endif
 
 const Format formats[] = {
