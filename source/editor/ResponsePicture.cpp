@@ -5,10 +5,58 @@
 #include "dsp/LowPassResponse.h"
 #include "util/ExactCompare.h"
 
+#include <vector>
+
 namespace
 {
 const juce::Colour majorGrid { 0xff222222 }, minorGrid { 0xff1a1a1a };
+
+/** How far (in pixels) a column's point may lie off the line through the points kept either side of
+    it and still be left out. The curve is flat below the cutoff and on the floor, and a straight line
+    along its asymptote, so a fiftieth of a pixel keeps a few dozen of its points instead of one a
+    column, and what is drawn moves by no more than that. */
+constexpr float straightnessTolerance = 0.02f;
+
+float distanceFromLine (juce::Point<float> p, juce::Point<float> a, juce::Point<float> b)
+{
+    const auto along = b - a;
+    const float length = along.getDistanceFromOrigin();
+    if (length <= 0.0f)
+        return p.getDistanceFrom (a);
+    return std::abs (along.x * (p.y - a.y) - along.y * (p.x - a.x)) / length;
 }
+
+/** The points of a polyline that keep it within the tolerance (Ramer-Douglas-Peucker), in order. */
+std::vector<bool> pointsToKeep (const std::vector<juce::Point<float>>& points, float tolerance)
+{
+    std::vector<bool> keep (points.size(), points.size() <= 2);
+    if (points.size() <= 2)
+        return keep;
+
+    keep.front() = keep.back() = true;
+    std::vector<std::pair<size_t, size_t>> spans { { 0, points.size() - 1 } };
+    while (! spans.empty())
+    {
+        const auto [first, last] = spans.back();
+        spans.pop_back();
+        float furthest = -1.0f;
+        size_t at = first;
+        for (size_t i = first + 1; i < last; ++i)
+            if (const float d = distanceFromLine (points[i], points[first], points[last]); d > furthest)
+            {
+                furthest = d;
+                at = i;
+            }
+        if (furthest > tolerance)
+        {
+            keep[at] = true;
+            spans.push_back ({ first, at });
+            spans.push_back ({ at, last });
+        }
+    }
+    return keep;
+}
+} // namespace
 
 bool GraphView::operator== (const GraphView& other) const
 {
@@ -222,15 +270,20 @@ const juce::Path& ResponsePicture::curvePath (const GraphView& view) const
     if (columns <= 0)
         return curve.path; // too narrow to have a single column
 
+    // The response at every column, then only the points that bend the line.
     const sorvel::LowPassResponse response (view.cutoff, view.resonance, view.sampleRate);
+    std::vector<juce::Point<float>> points;
+    points.reserve ((size_t) columns + 1);
     for (int i = 0; i <= columns; ++i)
     {
         const float x = plot.getX() + (float) i * plot.getWidth() / (float) columns;
-        const float y = graphAxes.decibelsToY (response.levelDb (graphAxes.xToFrequency (x), floorDb));
-        if (i == 0)
-            curve.path.startNewSubPath (x, y);
-        else
-            curve.path.lineTo (x, y);
+        points.push_back ({ x, graphAxes.decibelsToY (response.levelDb (graphAxes.xToFrequency (x), floorDb)) });
     }
+
+    const auto keep = pointsToKeep (points, straightnessTolerance);
+    curve.path.startNewSubPath (points.front());
+    for (size_t i = 1; i < points.size(); ++i)
+        if (keep[i])
+            curve.path.lineTo (points[i]);
     return curve.path;
 }
