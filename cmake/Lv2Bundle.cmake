@@ -41,8 +41,6 @@ sorvel_link_shared_code(Sorvel_LV2)
 set_target_properties(Sorvel_LV2 PROPERTIES
     OUTPUT_NAME Sorvel
     LIBRARY_OUTPUT_DIRECTORY "${lv2_bundle}"
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON
     JUCE_PLUGIN_ARTEFACT_FILE "${lv2_bundle}")
 # Every symbol resolved at link time, so that a missing one fails the build rather than the host's
 # load; sanitizer builds leave their runtime's symbols to the host (sorvel_allow_sanitizer_runtime_from_host).

@@ -15,7 +15,6 @@ struct GraphView
     juce::String readout; // the parameters' own texts, shown beside an active node
 
     bool operator== (const GraphView& other) const;
-    bool operator!= (const GraphView& other) const { return ! operator== (other); }
 };
 
 /** Draws the response graph: a ground with its grid, 0 dB line and labels (kept, see KeptPicture),
@@ -33,6 +32,8 @@ public:
     juce::Rectangle<float> readoutBox (const GraphView&) const;
     /** The level the curve is drawn at for a frequency, in dB (floored). */
     double plottedLevelAt (double hz, const GraphView&) const;
+    /** The curve as drawn: the plotted level at every column, less the points that do not bend it. */
+    const juce::Path& curvePath (const GraphView&) const;
 
     /** What changes with the view (the curve and the fill below it, the node with its marker and
         readout); the rest is the ground. */
@@ -53,7 +54,6 @@ private:
     void drawNode (juce::Graphics&, const GraphView&) const;
     void drawReadout (juce::Graphics&, const GraphView&) const;
     juce::Path frame() const;
-    const juce::Path& curvePath (const GraphView&) const;
 
     int width = 0, height = 0;
     ResponseAxes graphAxes = ResponseAxes::forGraph (0, 0);

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 using namespace sorvel::test;
 
 namespace
@@ -325,6 +328,49 @@ TEST_F (Editor, CurveLevelAtTheCutoffIsQInDecibels)
         EXPECT_NEAR (graph.yToDecibels (graph.nodePosition().y), 20.0 * std::log10 (q), 0.01) << c.cutoff;
     }
     EXPECT_NEAR (sorvel::LowPassResponse (1000.0, 0.25, 48000.0).magnitude (1000.0), 2.0, 1e-12);
+}
+
+// The curve keeps only the points that bend it, yet every column's plotted level lies within a
+// fiftieth of a pixel of the line drawn, at the design size and doubled.
+TEST_F (Editor, CurveIsDrawnWithFewPointsAndStaysOnTheResponse)
+{
+    struct Case { double cutoff, damping, rate; };
+    const Case cases[] = { { 1000.0, 0.5, 48000.0 }, { 200.0, 0.1, 48000.0 }, { 5000.0, 0.3, 44100.0 },
+                           { 60.0, 0.7, 96000.0 }, { 15000.0, 0.2, 32000.0 } };
+    for (const int scale : { 1, 2 })
+        for (const auto& c : cases)
+        {
+            ResponsePicture picture;
+            picture.setSize (440 * scale, 230 * scale);
+            const GraphView view { c.cutoff, c.damping, c.rate, false, {} };
+
+            std::vector<juce::Line<float>> segments;
+            juce::Point<float> last;
+            for (juce::Path::Iterator i (picture.curvePath (view)); i.next();)
+            {
+                const juce::Point<float> to (i.x1, i.y1);
+                if (i.elementType == juce::Path::Iterator::lineTo)
+                    segments.push_back ({ last, to });
+                last = to;
+            }
+
+            const auto plot = picture.axes().plotArea();
+            const int columns = juce::roundToInt (plot.getWidth());
+            EXPECT_LT ((int) segments.size(), columns / 3) << c.cutoff << " Hz at scale " << scale;
+
+            float furthest = 0.0f;
+            for (int column = 0; column <= columns; ++column)
+            {
+                const float x = plot.getX() + (float) column * plot.getWidth() / (float) columns;
+                const juce::Point<float> onResponse (x, picture.axes().decibelsToY (picture.plottedLevelAt (picture.axes().xToFrequency (x), view)));
+                float nearest = std::numeric_limits<float>::max();
+                juce::Point<float> closest;
+                for (const auto& segment : segments)
+                    nearest = std::min (nearest, segment.getDistanceFromPoint (onResponse, closest));
+                furthest = std::max (furthest, nearest);
+            }
+            EXPECT_LE (furthest, 0.021f) << c.cutoff << " Hz at scale " << scale;
+        }
 }
 
 TEST_F (Editor, CurveFallsBelowThePlotFromHalfTheSampleRate)
