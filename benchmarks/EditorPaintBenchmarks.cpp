@@ -1,10 +1,14 @@
-// One full paint of the response graph and of the whole editor with JUCE's software renderer,
-// at the smallest-but-one and the largest window sizes; reported in milliseconds.
+// The editor's paints with JUCE's software renderer, reported in milliseconds: one full paint of the
+// response graph and of the whole editor, and one frame of a drag as a window repaints it (the
+// areas the change asked to repaint cleared and painted, nothing else), at the smallest-but-one and
+// the largest window sizes.
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cmath>
 
 namespace
 {
@@ -31,7 +35,114 @@ void paintInto (benchmark::State& state, bool wholeEditor)
 
 void responseDisplay (benchmark::State& state) { paintInto (state, false); }
 void wholeEditor (benchmark::State& state) { paintInto (state, true); }
+
+/** Collects what the editor's components ask to repaint, in the editor's (the window's) pixels, as
+    the window would: JUCE hands every repaint on its way up to a cached image of the editor. */
+struct RepaintCollector : juce::CachedComponentImage
+{
+    explicit RepaintCollector (juce::Component& c) : component (c) {}
+    void paint (juce::Graphics& g) override { component.paintEntireComponent (g, false); }
+    bool invalidateAll() override { return invalidate (component.getLocalBounds()); }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        asked.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::Component& component;
+    juce::RectangleList<int> asked;
+};
+
+enum class Drag { node, knob };
+
+/** A drag in an open editor, 60 events a second: the node going round an ellipse over the graph (both
+    parameters change), or the cutoff knob turned up and down (the graph glides after it). */
+class DragSession
+{
+public:
+    DragSession (int width, Drag d) : drag (d)
+    {
+        processor.prepareToPlay (48000.0, 512);
+        editor.setSize (width, width * 560 / 440);
+        editor.setCachedComponentImage (collector); // the editor owns it
+        editor.setVisible (true); // repaints pass up through visible components only
+        image = juce::Image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
+        start = drag == Drag::node ? graph.nodePosition() : dragged.getLocalBounds().getCentre().toFloat();
+        dragged.mouseDown (event (start));
+        graph.onVerticalBlank (1.0);
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, false); // the window's first paint, which makes the kept pictures
+    }
+
+    ~DragSession() { dragged.mouseUp (event (start)); }
+
+    /** One event and the window's repaint of what it changed (the areas asked for, cleared and
+        painted). Out of line, so that callgrind can count exactly this (--toggle-collect=*DragSession*frame*). */
+    __attribute__ ((noinline)) void frame()
+    {
+        collector->asked.clear();
+        const double angle = (double) step++ / 66.0 * juce::MathConstants<double>::twoPi;
+        if (drag == Drag::node)
+        {
+            const auto centre = juce::Point<float> ((float) graph.getWidth() * 0.5f, (float) graph.getHeight() * 0.45f);
+            dragged.mouseDrag (event (centre + juce::Point<float> ((float) (0.35 * graph.getWidth() * std::cos (angle)),
+                                                                   (float) (0.25 * graph.getHeight() * std::sin (angle)))));
+        }
+        else
+        {
+            dragged.mouseDrag (event (start - juce::Point<float> (0.0f, (float) (40.0 * std::sin (angle)))));
+        }
+        graph.onVerticalBlank (1.0 + step / 60.0);
+
+        rectangles += collector->asked.getNumRectangles();
+        for (const auto& r : collector->asked)
+        {
+            image.clear (r);
+            pixels += (double) r.getWidth() * r.getHeight();
+        }
+        juce::Graphics g (image);
+        g.reduceClipRegion (collector->asked);
+        editor.paintEntireComponent (g, false);
+    }
+
+    double pixels = 0.0; // repainted, over all frames so far
+    double rectangles = 0.0; // in the areas repainted, over all frames so far
+
+private:
+    juce::MouseEvent event (juce::Point<float> position)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &dragged, &dragged, now, position, now, 1, true };
+    }
+
+    Drag drag;
+    LowPassAudioProcessor processor;
+    LowPassFilterGUI editor { processor };
+    RepaintCollector* collector = new RepaintCollector (editor);
+    ResponseDisplay& graph = editor.getContent().responseDisplay;
+    juce::Component& dragged = drag == Drag::node ? static_cast<juce::Component&> (graph) : editor.getContent().cutoffKnob;
+    juce::Image image;
+    juce::Point<float> start;
+    int step = 0;
+};
+
+void dragFrame (benchmark::State& state, Drag drag)
+{
+    DragSession session ((int) state.range (0), drag);
+    for (auto _ : state)
+        session.frame();
+    const auto frames = (double) juce::jmax ((benchmark::IterationCount) 1, state.iterations());
+    state.counters["px/frame"] = benchmark::Counter (session.pixels / frames);
+    state.counters["rects/frame"] = benchmark::Counter (session.rectangles / frames);
+}
+
+void nodeDragFrame (benchmark::State& state) { dragFrame (state, Drag::node); }
+void knobDragFrame (benchmark::State& state) { dragFrame (state, Drag::knob); }
 } // namespace
 
 BENCHMARK (responseDisplay)->Arg (440)->Arg (880)->Unit (benchmark::kMillisecond);
 BENCHMARK (wholeEditor)->Arg (440)->Arg (880)->Unit (benchmark::kMillisecond);
+BENCHMARK (nodeDragFrame)->Arg (440)->Arg (880)->Unit (benchmark::kMillisecond);
+BENCHMARK (knobDragFrame)->Arg (440)->Arg (880)->Unit (benchmark::kMillisecond);

@@ -38,7 +38,8 @@ LowPassFilterGUI::Content::Content (LowPassAudioProcessor& p)
       resonanceReadout (resonanceKnob),
       mixReadout (mixFader),
       outputReadout (outputFader),
-      responseDisplay ([&p] { return p.getSampleRate(); }, cutoffKnob, resonanceKnob)
+      responseDisplay ([&p] { return p.getSampleRate(); }, cutoffKnob, resonanceKnob),
+      titleWidth (sorvel::compat::getStringBounds (fonts->display (38.0f), "SORVEL").getWidth())
 {
     resonanceKnob.setInverted (true);
 
@@ -111,19 +112,27 @@ void LowPassFilterGUI::Content::paint (juce::Graphics& g)
 
     g.fillAll (Theme::background);
 
-    // Title with its rule exactly as wide as the word, the maker's name opposite.
-    g.setColour (Theme::text);
-    const auto titleFont = fonts->display (38.0f);
-    g.setFont (titleFont);
-    drawLeft (g, "SORVEL", margin, 62.0f);
-    g.fillRect (juce::Rectangle<float> (margin, 70.0f, sorvel::compat::getStringBounds (titleFont, "SORVEL").getWidth(), 4.0f));
+    // Most repaints are of one control: the texts of the header and the footer are set only when
+    // the repaint reaches them.
+    const auto clip = g.getClipBounds();
+    if (clip.getY() < headerBottom)
+    {
+        // Title with its rule exactly as wide as the word, the maker's name opposite.
+        g.setColour (Theme::text);
+        g.setFont (fonts->display (38.0f));
+        drawLeft (g, "SORVEL", margin, 62.0f);
+        g.fillRect (juce::Rectangle<float> (margin, 70.0f, titleWidth, 4.0f));
 
-    g.setFont (fonts->brand (17.0f));
-    drawRight (g, "quillane.", right, 62.0f);
+        g.setFont (fonts->brand (17.0f));
+        drawRight (g, "quillane.", right, 62.0f);
+
+        g.setColour (Theme::muted);
+        g.setFont (fonts->mono (10.0f, 0.12f));
+        drawRight (g, "LOW PASS FILTER", right, 74.0f);
+    }
 
     g.setColour (Theme::muted);
     g.setFont (fonts->mono (10.0f, 0.12f));
-    drawRight (g, "LOW PASS FILTER", right, 74.0f);
     g.drawText ("FREQUENCY", frequencyCaptionArea, juce::Justification::centred, true);
     g.drawText ("RESONANCE", resonanceCaptionArea, juce::Justification::centred, true);
     g.drawText ("MIX", mixCaptionArea, juce::Justification::centredLeft, true);
@@ -133,10 +142,13 @@ void LowPassFilterGUI::Content::paint (juce::Graphics& g)
     g.setColour (dividerColour);
     g.fillRect (juce::Rectangle<float> (margin, 446.0f, (float) getWidth() - 2.0f * margin, 1.0f));
 
-    g.setColour (Theme::dim);
-    g.setFont (fonts->mono (9.5f, 0.12f));
-    drawLeft (g, "V" + juce::String (JucePlugin_VersionString), margin, 546.0f);
-    drawRight (g, "QUILLANE.AUDIO", right, 546.0f);
+    if (clip.getBottom() > footerTop)
+    {
+        g.setColour (Theme::dim);
+        g.setFont (fonts->mono (9.5f, 0.12f));
+        drawLeft (g, "V" + juce::String (JucePlugin_VersionString), margin, 546.0f);
+        drawRight (g, "QUILLANE.AUDIO", right, 546.0f);
+    }
 }
 
 //==============================================================================

@@ -54,6 +54,9 @@ public:
         juce::Rectangle<float> frequencyCaptionArea, resonanceCaptionArea, mixCaptionArea, outputCaptionArea;
 
     private:
+        // The header's texts lie above the graph, the footer's below the fader rows.
+        static constexpr int headerBottom = 94, footerTop = 530;
+        const float titleWidth; // of "SORVEL" in the title font: the rule under it is as wide
         JUCE_DECLARE_NON_COPYABLE (Content)
     };
 

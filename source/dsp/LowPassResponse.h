@@ -23,18 +23,34 @@ public:
         designLowPass (std::sin (w0), std::cos (w0), damping, b0, b1, b2, a1, a2);
     }
 
-    double magnitude (double hz) const
+    /** The unit delays e^-jw and e^-2jw at a frequency: all of the response that depends on the
+        frequency alone, so that a curve drawn at the same frequencies again can keep them. */
+    struct Delays
+    {
+        std::complex<double> z1, z2;
+    };
+
+    static Delays delaysAt (double hz, double sampleRate)
     {
         // The frequency mapped as the cutoff is (the same 2 pi), so the response at the cutoff is Q.
-        const double w = hz * (double) Biquad::twoPi / rate;
-        const std::complex<double> z1 = std::polar (1.0, -w), z2 = std::polar (1.0, -2.0 * w);
-        return std::abs ((b0 + b1 * z1 + b2 * z2) / (1.0 + a1 * z1 + a2 * z2));
+        const double w = hz * (double) Biquad::twoPi / sampleRate;
+        return { std::polar (1.0, -w), std::polar (1.0, -2.0 * w) };
     }
 
-    /** The level in dB, never below floorDb; at and above Nyquist, and for silence, floorDb. */
-    double levelDb (double hz, double floorDb) const
+    double magnitude (const Delays& d) const
     {
-        const double m = magnitude (hz);
+        return std::abs ((b0 + b1 * d.z1 + b2 * d.z2) / (1.0 + a1 * d.z1 + a2 * d.z2));
+    }
+
+    double magnitude (double hz) const { return magnitude (delaysAt (hz, rate)); }
+
+    /** The level in dB, never below floorDb; at and above Nyquist, and for silence, floorDb. */
+    double levelDb (double hz, double floorDb) const { return levelDb (hz, delaysAt (hz, rate), floorDb); }
+
+    /** The same with the delays at hz already known. */
+    double levelDb (double hz, const Delays& atHz, double floorDb) const
+    {
+        const double m = magnitude (atHz);
         if (hz < 0.5 * rate && m > 0.0)
             return std::max (20.0 * std::log10 (m), floorDb);
         return floorDb;

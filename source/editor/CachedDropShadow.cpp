@@ -9,22 +9,26 @@ void CachedDropShadow::drawForPath (juce::Graphics& g, const juce::Path& path, c
     if (area.getWidth() <= 2 || area.getHeight() <= 2)
         return; // as juce::DropShadow: nothing to blur
 
-    g.setColour (shadow.colour); // as juce::DropShadow leaves it
+    // Kept in its colour: a copy is then a plain blend of the picture's pixels, which costs a
+    // fraction of a fill through the blurred coverage, and gives the same pixels (each is the colour
+    // at the coverage JUCE's fill gives it, and a whole pixel of a picture blends as it stands).
+    g.setColour (juce::Colours::black); // opaque: an image is drawn at the colour's opacity
     const bool copied = area == wholeArea
                      && kept.copyOrMake (g, owner, area, path, [&] (juce::Graphics& device) {
                             // juce::DropShadow makes the blurred shape itself, in white on a single
                             // channel that starts at zero, then draws it in its colour: blurred here
-                            // the same way over the whole area, every pixel holds the shadow's
-                            // coverage, drawn in white onto the device's zeros, its resampled coverage.
+                            // the same way over the whole area and drawn in the colour onto the
+                            // picture's transparent pixels, each holds what the fill puts there.
                             juce::Image blurred (juce::Image::SingleChannel, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
                             {
                                 juce::Graphics coverage (blurred);
                                 coverage.setOrigin (-area.getPosition());
                                 juce::DropShadow (juce::Colours::white, shadow.radius, shadow.offset).drawForPath (coverage, path);
                             }
-                            device.setColour (juce::Colours::white);
+                            device.setColour (shadow.colour);
                             device.drawImageAt (blurred, area.getX(), area.getY(), true);
                         });
+    g.setColour (shadow.colour); // as juce::DropShadow leaves it
     if (! copied)
         shadow.drawForPath (g, path);
 }

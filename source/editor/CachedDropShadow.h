@@ -19,5 +19,5 @@ public:
 
 private:
     juce::DropShadow shadow;
-    sorvel::editor::KeptPicture<juce::Path> kept { juce::Image::SingleChannel };
+    sorvel::editor::KeptPicture<juce::Path> kept { juce::Image::ARGB };
 };

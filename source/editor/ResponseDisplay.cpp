@@ -63,13 +63,9 @@ void ResponseDisplay::showChanges()
     if (now == shown)
         return;
 
-    auto area = picture.movingArea (now);
-    for (const auto& r : shownArea)
-        repaint (r);
-    for (const auto& r : area)
+    for (const auto& r : picture.changedArea (shown, now))
         repaint (r);
     shown = std::move (now);
-    shownArea = std::move (area);
     ++changesShown;
 }
 
@@ -134,5 +130,4 @@ void ResponseDisplay::resized()
     // A new size repaints the whole graph.
     picture.setSize (getWidth(), getHeight());
     shown = view();
-    shownArea = picture.movingArea (shown);
 }

@@ -10,9 +10,9 @@
 
 /** The filter's magnitude response on a log-frequency axis, with one node standing for cutoff (x) and
     resonance (its height: the response at the cutoff equals Q), dragged to move both (NodeDrag). Knob
-    turns and automation animate the curve with a glide (ResponseGlide); a change repaints what it
-    moves as shown before and as it is now, and at rest nothing repaints. The picture itself is
-    ResponsePicture's. */
+    turns and automation animate the curve with a glide (ResponseGlide); a change repaints the pixels
+    that differ between what was shown and what is shown now, and at rest nothing repaints. The
+    picture itself is ResponsePicture's. */
 class ResponseDisplay : public juce::Component
 {
 public:
@@ -32,9 +32,6 @@ public:
     double getDisplayedResonance() const { return glide.resonance(); }
     /** How many changes the graph has asked to repaint so far (each as one area, old and new). */
     int repaintsAsked() const { return changesShown; }
-
-    /** Where the picture changes with what it shows now; the rest is the ground. */
-    juce::RectangleList<int> movingArea() const { return picture.movingArea (view()); }
 
     juce::Point<float> nodePosition() const { return picture.nodePosition (view()); }
     juce::Rectangle<float> readoutBox() const { return picture.readoutBox (view()); }
@@ -66,7 +63,8 @@ private:
     double currentSampleRate() const;
     bool isOverNode (juce::Point<float> position) const;
     void setNodeHovered (bool shouldBeHovered);
-    /** Repaints what changed since the last request: the moving area as then and as now. */
+    /** Repaints what changed since the last request: the pixels that differ between the view then
+        and now. */
     void showChanges();
 
     std::function<double()> filterSampleRate;
@@ -76,7 +74,6 @@ private:
     ResponsePicture picture;
     ResponseGlide glide;
     GraphView shown; // what the repaints asked for so far show
-    juce::RectangleList<int> shownArea;
     int changesShown = 0;
     bool nodeHovered = false;
 

@@ -5,6 +5,7 @@
 #include "dsp/LowPassResponse.h"
 #include "util/ExactCompare.h"
 
+#include <limits>
 #include <vector>
 
 namespace
@@ -56,6 +57,38 @@ std::vector<bool> pointsToKeep (const std::vector<juce::Point<float>>& points, f
     }
     return keep;
 }
+
+/** The dashes juce::Graphics::drawDashedLine draws for a line one pixel thick, as one path: filled at
+    once they are the same pixels as its dashes filled one by one (no two dashes share a pixel: the
+    gaps are wider than the edges' anti-aliasing), for one fill instead of one a dash. */
+juce::Path dashedLine (juce::Line<float> line, const float* lengths, int count)
+{
+    juce::Path dashes;
+    const juce::Point<double> delta ((line.getEnd() - line.getStart()).toDouble());
+    const double total = delta.getDistanceFromOrigin();
+    if (total < 0.1)
+        return dashes;
+
+    const double perPixel = 1.0 / total;
+    int n = 0;
+    for (double alpha = 0.0; alpha < 1.0;)
+    {
+        const double last = alpha;
+        alpha += lengths[n] * perPixel;
+        n = (n + 1) % count;
+        if ((n & 1) != 0)
+            dashes.addLineSegment ({ line.getStart() + (delta * last).toFloat(), line.getStart() + (delta * juce::jmin (1.0, alpha)).toFloat() }, 1.0f);
+    }
+    return dashes;
+}
+
+/** How far from the curve's line its drawing reaches: half the glow's 5 px, the anti-aliased edge,
+    and a margin for rounding. */
+constexpr float curveReach = 4.0f;
+
+/** How many pixels a rectangle of the changed area may cover beyond what its columns need, to take in
+    the next column rather than start a rectangle of its own: each costs the window system a transfer. */
+constexpr float mergeAllowance = 256.0f;
 } // namespace
 
 bool GraphView::operator== (const GraphView& other) const
@@ -93,11 +126,24 @@ double ResponsePicture::plottedLevelAt (double hz, const GraphView& view) const
     return sorvel::LowPassResponse (view.cutoff, view.resonance, view.sampleRate).levelDb (hz, floorDb);
 }
 
+float ResponsePicture::readoutTextWidth (const juce::String& text) const
+{
+    // A change is measured from the view before to the view after: both texts are kept.
+    for (const size_t i : { newestReadout, 1 - newestReadout })
+        if (measuredReadouts[i].text == text)
+        {
+            newestReadout = i;
+            return measuredReadouts[i].width;
+        }
+    newestReadout = 1 - newestReadout;
+    measuredReadouts[newestReadout] = { text, sorvel::compat::getStringBounds (fonts->mono (10.0f), text).getWidth() };
+    return measuredReadouts[newestReadout].width;
+}
+
 juce::Rectangle<float> ResponsePicture::readoutBox (const GraphView& view) const
 {
     const auto node = nodePosition (view);
-    const float textWidth = sorvel::compat::getStringBounds (fonts->mono (10.0f), view.readout).getWidth();
-    juce::Rectangle<float> box (node.x + 14.0f, node.y - 32.0f, textWidth + 16.0f, 20.0f);
+    juce::Rectangle<float> box (node.x + 14.0f, node.y - 32.0f, readoutTextWidth (view.readout) + 16.0f, 20.0f);
 
     if (box.getRight() > graphAxes.plotArea().getRight() - 6.0f)
         box.setX (node.x - 14.0f - box.getWidth()); // left of the node near the right edge
@@ -106,23 +152,96 @@ juce::Rectangle<float> ResponsePicture::readoutBox (const GraphView& view) const
     return box;
 }
 
-juce::RectangleList<int> ResponsePicture::movingArea (const GraphView& view) const
+juce::RectangleList<int> ResponsePicture::changedArea (const GraphView& before, const GraphView& after) const
+{
+    using sorvel::exactlyDiffers;
+    juce::RectangleList<int> area;
+    if (nodePosition (before) != nodePosition (after) || before.nodeActive != after.nodeActive || before.readout != after.readout)
+    {
+        addNodeArea (area, before);
+        addNodeArea (area, after);
+    }
+    if (exactlyDiffers (before.cutoff, after.cutoff) || exactlyDiffers (before.resonance, after.resonance)
+        || exactlyDiffers (before.sampleRate, after.sampleRate))
+    {
+        const auto& earlier = curveFor (before);
+        addCurveBand (area, earlier, curveFor (after)); // the second keeps the first: two are kept
+    }
+    return area;
+}
+
+void ResponsePicture::addNodeArea (juce::RectangleList<int>& area, const GraphView& view) const
 {
     const auto node = nodePosition (view);
     const juce::Rectangle<int> bounds (width, height);
-    juce::RectangleList<int> area;
     auto add = [&] (juce::Rectangle<float> r) { area.add (r.getSmallestIntegerContainer().getIntersection (bounds)); };
 
-    // The curve with its 5 px glow, and the fill from it down to the bottom; a pixel more for the
-    // anti-aliased edges.
-    const auto& path = curvePath (view);
-    if (! path.isEmpty())
-        add (path.getBounds().expanded (4.0f).withBottom ((float) height));
     add ({ node.x - 2.0f, 0.0f, 4.0f, (float) height }); // the dashed marker through the node
     add (juce::Rectangle<float> (30.0f, 30.0f).withCentre (node)); // the node and its halo
     if (view.nodeActive)
         add (readoutBox (view).expanded (2.0f));
-    return area;
+}
+
+void ResponsePicture::addCurveBand (juce::RectangleList<int>& area, const Curve& a, const Curve& b) const
+{
+    // Where each line runs in each column: the lowest and highest y it takes there.
+    const auto infinity = std::numeric_limits<float>::infinity();
+    std::vector<float> top ((size_t) juce::jmax (width, 0), infinity), bottom ((size_t) juce::jmax (width, 0), -infinity);
+    auto take = [&] (int column, float y0, float y1) {
+        if (column < 0 || column >= width)
+            return;
+        top[(size_t) column] = juce::jmin (top[(size_t) column], y0, y1);
+        bottom[(size_t) column] = juce::jmax (bottom[(size_t) column], y0, y1);
+    };
+    for (const auto* curve : { &a, &b })
+    {
+        const auto& p = curve->points;
+        if (p.size() == 1)
+            take ((int) std::floor (p[0].x), p[0].y, p[0].y);
+        for (size_t i = 0; i + 1 < p.size(); ++i)
+        {
+            const auto from = p[i], to = p[i + 1];
+            const float run = to.x - from.x;
+            auto yAt = [&] (float x) { return run > 0.0f ? from.y + (to.y - from.y) * (x - from.x) / run : to.y; };
+            for (int column = (int) std::floor (from.x); column <= (int) std::floor (to.x); ++column)
+                take (column, yAt (juce::jmax (from.x, (float) column)), yAt (juce::jmin (to.x, (float) column + 1.0f)));
+        }
+    }
+
+    // Each column repaints the rows the drawing of either line reaches from it or its neighbours;
+    // neighbouring columns share a rectangle while it covers little more than they would alone.
+    const int reach = (int) std::ceil (curveReach);
+    juce::Rectangle<int> pending;
+    float pendingNeeded = 0.0f; // of the pending rectangle, the pixels its columns need
+    for (int column = 0; column < width; ++column)
+    {
+        float high = infinity, low = -infinity;
+        for (int near = juce::jmax (0, column - reach); near <= juce::jmin (width - 1, column + reach); ++near)
+        {
+            high = juce::jmin (high, top[(size_t) near]);
+            low = juce::jmax (low, bottom[(size_t) near]);
+        }
+        juce::Rectangle<int> band;
+        if (high <= low)
+        {
+            const int y0 = juce::jlimit (0, height, (int) std::floor (high - curveReach));
+            const int y1 = juce::jlimit (0, height, (int) std::ceil (low + curveReach));
+            band = { column, y0, 1, y1 - y0 };
+        }
+
+        const auto joined = pending.isEmpty() ? band : pending.getUnion (band);
+        const float needed = pendingNeeded + (float) band.getHeight();
+        if (! band.isEmpty() && (float) (joined.getWidth() * joined.getHeight()) - needed <= mergeAllowance)
+        {
+            pending = joined;
+            pendingNeeded = needed;
+            continue;
+        }
+        area.add (pending);
+        pending = band;
+        pendingNeeded = (float) band.getHeight();
+    }
+    area.add (pending);
 }
 
 //==============================================================================
@@ -137,6 +256,15 @@ void ResponsePicture::paint (juce::Graphics& g, const juce::Component& owner, co
 {
     const auto outline = frame();
     const juce::Rectangle<int> bounds (width, height);
+
+    // A change's area hugs the curves in many rectangles. Held as one edge table (met with a
+    // rectangle beyond the graph, which covers every pixel fully), the clip meets each shape drawn
+    // below row by row, instead of rectangle by rectangle; the pixels are the same.
+    juce::Path beyond;
+    beyond.addRectangle (bounds.expanded (1));
+    const juce::Graphics::ScopedSaveState asOneTable (g);
+    g.reduceClipRegion (beyond);
+
     if (! (keepsGround && ground.copyOrMake (g, owner, bounds, bounds, [this] (juce::Graphics& made) { drawGround (made); })))
         drawGround (g);
 
@@ -218,7 +346,7 @@ void ResponsePicture::drawCurveAndFill (juce::Graphics& g, const GraphView& view
     const auto node = nodePosition (view);
     g.setColour (Theme::fogLight.withAlpha ((juce::uint8) 0x59));
     const float markerDashes[] = { 2.0f, 3.0f };
-    g.drawDashedLine ({ node.x, plot.getY(), node.x, plot.getBottom() }, markerDashes, 2, 1.0f);
+    g.fillPath (dashedLine ({ node.x, plot.getY(), node.x, plot.getBottom() }, markerDashes, 2));
 
     const juce::PathStrokeType::JointStyle curved = juce::PathStrokeType::curved;
     g.setColour (Theme::fogLight.withAlpha ((juce::uint8) 0x26));
@@ -259,31 +387,75 @@ void ResponsePicture::drawReadout (juce::Graphics& g, const GraphView& view) con
 
 const juce::Path& ResponsePicture::curvePath (const GraphView& view) const
 {
-    using sorvel::exactlyEquals;
-    if (exactlyEquals (curve.cutoff, view.cutoff) && exactlyEquals (curve.resonance, view.resonance)
-        && exactlyEquals (curve.rate, view.sampleRate) && curve.width == width && curve.height == height)
-        return curve.path;
+    return curveFor (view).path;
+}
 
-    curve = { view.cutoff, view.resonance, view.sampleRate, width, height, {} };
+const ResponsePicture::Columns& ResponsePicture::columnsFor (double sampleRate) const
+{
+    if (sorvel::exactlyEquals (columns.rate, sampleRate) && columns.width == width && columns.height == height)
+        return columns;
+
+    columns.rate = sampleRate;
+    columns.width = width;
+    columns.height = height;
+    columns.x.clear();
+    columns.hz.clear();
+    columns.delays.clear();
     const auto plot = graphAxes.plotArea();
-    const int columns = juce::roundToInt (plot.getWidth());
-    if (columns <= 0)
-        return curve.path; // too narrow to have a single column
+    const int count = juce::roundToInt (plot.getWidth());
+    for (int i = 0; count > 0 && i <= count; ++i)
+    {
+        const float x = plot.getX() + (float) i * plot.getWidth() / (float) count;
+        const double hz = graphAxes.xToFrequency (x);
+        columns.x.push_back (x);
+        columns.hz.push_back (hz);
+        columns.delays.push_back (sorvel::LowPassResponse::delaysAt (hz, sampleRate));
+    }
+    return columns;
+}
+
+const ResponsePicture::Curve& ResponsePicture::curveFor (const GraphView& view) const
+{
+    using sorvel::exactlyEquals;
+    for (const size_t i : { newestCurve, 1 - newestCurve })
+    {
+        const auto& c = curves[i];
+        if (exactlyEquals (c.cutoff, view.cutoff) && exactlyEquals (c.resonance, view.resonance)
+            && exactlyEquals (c.rate, view.sampleRate) && c.width == width && c.height == height)
+        {
+            newestCurve = i;
+            return c;
+        }
+    }
+
+    newestCurve = 1 - newestCurve; // in place of the older
+    auto& curve = curves[newestCurve];
+    curve.cutoff = view.cutoff;
+    curve.resonance = view.resonance;
+    curve.rate = view.sampleRate;
+    curve.width = width;
+    curve.height = height;
+    curve.points.clear();
+    curve.path.clear();
+
+    const auto& at = columnsFor (view.sampleRate);
+    if (at.x.empty())
+        return curve; // too narrow to have a single column
 
     // The response at every column, then only the points that bend the line.
     const sorvel::LowPassResponse response (view.cutoff, view.resonance, view.sampleRate);
     std::vector<juce::Point<float>> points;
-    points.reserve ((size_t) columns + 1);
-    for (int i = 0; i <= columns; ++i)
-    {
-        const float x = plot.getX() + (float) i * plot.getWidth() / (float) columns;
-        points.push_back ({ x, graphAxes.decibelsToY (response.levelDb (graphAxes.xToFrequency (x), floorDb)) });
-    }
+    points.reserve (at.x.size());
+    for (size_t i = 0; i < at.x.size(); ++i)
+        points.push_back ({ at.x[i], graphAxes.decibelsToY (response.levelDb (at.hz[i], at.delays[i], floorDb)) });
 
     const auto keep = pointsToKeep (points, straightnessTolerance);
-    curve.path.startNewSubPath (points.front());
-    for (size_t i = 1; i < points.size(); ++i)
+    for (size_t i = 0; i < points.size(); ++i)
         if (keep[i])
-            curve.path.lineTo (points[i]);
-    return curve.path;
+            curve.points.push_back (points[i]);
+
+    curve.path.startNewSubPath (curve.points.front());
+    for (size_t i = 1; i < curve.points.size(); ++i)
+        curve.path.lineTo (curve.points[i]);
+    return curve;
 }

@@ -3,8 +3,12 @@
 #include "BrandFonts.h"
 #include "KeptPicture.h"
 #include "ResponseAxes.h"
+#include "dsp/LowPassResponse.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <vector>
 
 /** What the response graph shows: the filter's setting and the rate it runs at, and whether the node
     is active (hovered or dragged), when it wears a halo and the readout beside it. */
@@ -19,7 +23,7 @@ struct GraphView
 
 /** Draws the response graph: a ground with its grid, 0 dB line and labels (kept, see KeptPicture),
     then the curve with its glow and the fill below it, the dashed marker through the node, the node
-    and its readout, and the frame over all. It also says which pixels a view's moving parts cover. */
+    and its readout, and the frame over all. It also says which pixels differ between two views. */
 class ResponsePicture
 {
 public:
@@ -35,9 +39,10 @@ public:
     /** The curve as drawn: the plotted level at every column, less the points that do not bend it. */
     const juce::Path& curvePath (const GraphView&) const;
 
-    /** What changes with the view (the curve and the fill below it, the node with its marker and
-        readout); the rest is the ground. */
-    juce::RectangleList<int> movingArea (const GraphView&) const;
+    /** Every pixel that differs between the pictures of two views: the band between their curves
+        (with the glow, and the fill between them; below both curves the fill is the same), and the
+        node with its marker and readout of each. A few rectangles, each hugging the curves. */
+    juce::RectangleList<int> changedArea (const GraphView& before, const GraphView& after) const;
 
     /** `owner` is the component the graph fills, for where its pixels land on the device. */
     void paint (juce::Graphics&, const juce::Component& owner, const GraphView&) const;
@@ -47,6 +52,31 @@ public:
     void setKeepsGround (bool shouldKeep);
 
 private:
+    struct Curve
+    {
+        double cutoff = -1.0, resonance = -1.0, rate = -1.0;
+        int width = -1, height = -1;
+        std::vector<juce::Point<float>> points; // the kept points, left to right
+        juce::Path path;
+    };
+
+    /** The frequency of each column of the plot and its unit delays, for one size and rate: the
+        curve of every setting is drawn at these. */
+    struct Columns
+    {
+        double rate = -1.0;
+        int width = -1, height = -1;
+        std::vector<float> x;
+        std::vector<double> hz;
+        std::vector<sorvel::LowPassResponse::Delays> delays;
+    };
+
+    const Curve& curveFor (const GraphView&) const;
+    const Columns& columnsFor (double sampleRate) const;
+    float readoutTextWidth (const juce::String&) const;
+    void addNodeArea (juce::RectangleList<int>&, const GraphView&) const;
+    void addCurveBand (juce::RectangleList<int>&, const Curve&, const Curve&) const;
+
     void drawGround (juce::Graphics&) const;
     void drawGrid (juce::Graphics&) const;
     void drawAxisLabels (juce::Graphics&) const;
@@ -62,7 +92,18 @@ private:
     bool keepsGround = true;
     mutable sorvel::editor::KeptPicture<juce::Rectangle<int>> ground { juce::Image::RGB };
 
-    // The curve for a view, built once for each change of setting or size rather than for each paint.
-    struct Curve { double cutoff = -1.0, resonance = -1.0, rate = -1.0; int width = -1, height = -1; juce::Path path; };
-    mutable Curve curve;
+    // Each view's curve is built once, not for every paint; the last two are kept, so that the
+    // change from one to the next can be measured and the newer drawn.
+    mutable std::array<Curve, 2> curves;
+    mutable size_t newestCurve = 0;
+    mutable Columns columns;
+    // The readout's width for its text (shaping the text is most of what placing the box costs),
+    // for the last two texts.
+    struct MeasuredText
+    {
+        juce::String text;
+        float width = 0.0f;
+    };
+    mutable std::array<MeasuredText, 2> measuredReadouts;
+    mutable size_t newestReadout = 0;
 };

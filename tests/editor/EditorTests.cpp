@@ -248,63 +248,109 @@ TEST_F (Editor, KeptGraphGroundCopiesExactlyWhatDrawingGives)
     }
 }
 
-// A change repaints only the graph's moving area as last painted and as it is now: every pixel that
-// differs between the two pictures must lie in it, at the design size and doubled; and a move of
-// the cutoff at moderate resonance leaves the top of the graph alone.
-TEST_F (Editor, ARepaintCoversEveryPixelTheChangeMoves)
+namespace
+{
+/** Records the areas a component asks to repaint, as JUCE hands them to a component's cached image;
+    painting goes on as usual. */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    explicit RepaintRecorder (juce::Component& c) : component (c) {}
+    void paint (juce::Graphics& g) override { component.paintEntireComponent (g, false); }
+    bool invalidateAll() override { return invalidate (component.getLocalBounds()); }
+    bool invalidate (const juce::Rectangle<int>& r) override
+    {
+        asked.add (r);
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::Component& component;
+    juce::RectangleList<int> asked;
+};
+} // namespace
+
+// A change repaints only the pixels that differ between the graph as shown before and as shown now:
+// painted over the picture before within the area asked for, the graph must give the picture a
+// whole paint gives, at the design size and doubled: every pixel that changed lies in the area, and
+// a clip of many rectangles draws what a whole paint draws, but for JUCE's anti-aliasing where the
+// clip's edge crosses a shape's (a level or two, on a few dozen pixels). The area hugs the curves: a
+// move of the cutoff leaves the top of the graph and the fill far below both curves alone.
+TEST_F (Editor, ARepaintGivesWhatAWholePaintGives)
 {
     struct State { float cutoff, damping; bool hovered; };
-    struct Case { const char* name; State from, to; };
+    struct Case { const char* name; State from, to; double mostOfTheGraph; };
     const Case cases[] = {
-        { "cutoff up", { 1000.0f, 0.5f, false }, { 3000.0f, 0.5f, false } },
-        { "resonance up to a peak near the top", { 1000.0f, 0.5f, false }, { 1000.0f, 0.1f, false } },
-        { "to the lowest cutoff", { 1000.0f, 0.5f, false }, { 20.0f, 0.3f, false } },
-        { "readout near the right edge, then away", { 15000.0f, 0.2f, true }, { 200.0f, 0.9f, true } },
-        { "hover shows the readout", { 500.0f, 0.4f, false }, { 500.0f, 0.4f, true } },
-        { "hover hides it", { 500.0f, 0.4f, true }, { 500.0f, 0.4f, false } },
+        { "cutoff up", { 1000.0f, 0.5f, false }, { 3000.0f, 0.5f, false }, 0.3 },
+        { "cutoff up a little", { 1000.0f, 0.5f, false }, { 1050.0f, 0.5f, false }, 0.15 },
+        { "resonance up to a peak near the top", { 1000.0f, 0.5f, false }, { 1000.0f, 0.1f, false }, 0.3 },
+        { "to the lowest cutoff", { 1000.0f, 0.5f, false }, { 20.0f, 0.3f, false }, 1.0 },
+        { "readout near the right edge, then away", { 15000.0f, 0.2f, true }, { 200.0f, 0.9f, true }, 1.0 },
+        { "hover shows the readout", { 500.0f, 0.4f, false }, { 500.0f, 0.4f, true }, 0.15 },
+        { "hover hides it", { 500.0f, 0.4f, true }, { 500.0f, 0.4f, false }, 0.15 },
     };
 
     editor->setSize (440, 560);
+    auto* recorder = new RepaintRecorder (graph);
+    graph.setCachedComponentImage (recorder);
     double frame = 1.0;
-    auto show = [&] (State state, float scale) {
+    auto show = [&] (State state) {
         setParameter (*processor, sorvel::parameters::cutoff, state.cutoff);
         setParameter (*processor, sorvel::parameters::resonance, state.damping);
         graph.onVerticalBlank (frame); // the same timestamp again: no glide, the values are shown at once
         graph.mouseMove (Mouse::at (graph, state.hovered ? graph.nodePosition() : juce::Point<float> (2.0f, 2.0f)));
-        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) graph.getWidth() * scale),
-                           juce::roundToInt ((float) graph.getHeight() * scale), true, juce::SoftwareImageType());
+    };
+    auto paint = [&] (juce::Image& image, float scale, const juce::RectangleList<int>* within) {
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
+        if (within != nullptr)
+            g.reduceClipRegion (*within);
         graph.paintEntireComponent (g, false);
-        return image;
+    };
+    auto areaOf = [] (const juce::RectangleList<int>& list) {
+        double sum = 0.0;
+        for (const auto& r : list)
+            sum += (double) r.getWidth() * r.getHeight();
+        return sum;
     };
 
     for (float scale : { 1.0f, 2.0f })
         for (const auto& c : cases)
         {
-            const auto before = show (c.from, scale);
-            auto repainted = graph.movingArea();
-            const auto after = show (c.to, scale);
-            repainted.add (graph.movingArea());
+            const int w = juce::roundToInt ((float) graph.getWidth() * scale), h = juce::roundToInt ((float) graph.getHeight() * scale);
+            juce::Image repainted (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+            juce::Image whole (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+            show (c.from);
+            paint (repainted, scale, nullptr);
+            const auto before = repainted.createCopy();
+            recorder->asked.clear();
+            show (c.to);
+            paint (repainted, scale, &recorder->asked);
+            paint (whole, scale, nullptr);
 
-            int outside = 0, changed = 0;
-            for (int y = 0; y < before.getHeight(); ++y)
-                for (int x = 0; x < before.getWidth(); ++x)
-                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
-                    {
-                        ++changed;
-                        const juce::Point<int> logical ((int) ((float) x / scale), (int) ((float) y / scale));
-                        outside += repainted.containsPoint (logical) ? 0 : 1;
-                    }
-            EXPECT_GT (changed, 0) << c.name;
-            EXPECT_EQ (outside, 0) << c.name << " at scale " << scale << ": changed pixels outside the repainted area";
+            int changed = 0, differing = 0, furthest = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    changed += before.getPixelAt (x, y) == whole.getPixelAt (x, y) ? 0 : 1;
+                    const auto a = repainted.getPixelAt (x, y), b = whole.getPixelAt (x, y);
+                    const int d = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                              std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
+                    differing += d > 0 ? 1 : 0;
+                    furthest = std::max (furthest, d);
+                }
+            EXPECT_GT (changed, 100) << c.name;
+            EXPECT_LE (furthest, 2) << c.name << " at scale " << scale << ": the repaint left pixels other than a whole paint";
+            EXPECT_LE (differing, 40) << c.name << " at scale " << scale << ": pixels the repaint left other than a whole paint";
+            const double share = areaOf (recorder->asked) / ((double) graph.getWidth() * graph.getHeight());
+            EXPECT_LE (share, c.mostOfTheGraph) << c.name << ": repaints " << share << " of the graph";
         }
 
-    show ({ 1000.0f, 0.5f, false }, 1.0f);
-    auto cutoffMove = graph.movingArea();
-    show ({ 2000.0f, 0.5f, false }, 1.0f);
-    cutoffMove.add (graph.movingArea());
-    EXPECT_FALSE (cutoffMove.containsPoint (juce::Point<int> (graph.getWidth() / 4, 10)));
+    show ({ 1000.0f, 0.5f, false });
+    recorder->asked.clear();
+    show ({ 2000.0f, 0.5f, false });
+    EXPECT_FALSE (recorder->asked.containsPoint (juce::Point<int> (graph.getWidth() / 4, 10))) << "above the curve";
+    EXPECT_FALSE (recorder->asked.containsPoint (juce::Point<int> (graph.getWidth() / 4, graph.getHeight() - 10))) << "below the curves";
+    graph.setCachedComponentImage (nullptr);
 }
 
 TEST_F (Editor, NodeSitsOnThe1kLineAndThe0dBLineAtTheDefaults)
