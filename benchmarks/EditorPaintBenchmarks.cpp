@@ -5,6 +5,7 @@
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "RepaintRecorder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,24 +36,6 @@ void paintInto (benchmark::State& state, bool wholeEditor)
 
 void responseDisplay (benchmark::State& state) { paintInto (state, false); }
 void wholeEditor (benchmark::State& state) { paintInto (state, true); }
-
-/** Collects what the editor's components ask to repaint, in the editor's (the window's) pixels, as
-    the window would: JUCE hands every repaint on its way up to a cached image of the editor. */
-struct RepaintCollector : juce::CachedComponentImage
-{
-    explicit RepaintCollector (juce::Component& c) : component (c) {}
-    void paint (juce::Graphics& g) override { component.paintEntireComponent (g, false); }
-    bool invalidateAll() override { return invalidate (component.getLocalBounds()); }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        asked.add (area);
-        return true;
-    }
-    void releaseResources() override {}
-
-    juce::Component& component;
-    juce::RectangleList<int> asked;
-};
 
 enum class Drag { node, knob };
 
@@ -120,7 +103,7 @@ private:
     Drag drag;
     LowPassAudioProcessor processor;
     LowPassFilterGUI editor { processor };
-    RepaintCollector* collector = new RepaintCollector (editor);
+    sorvel::test::RepaintRecorder* collector = new sorvel::test::RepaintRecorder (editor);
     ResponseDisplay& graph = editor.getContent().responseDisplay;
     juce::Component& dragged = drag == Drag::node ? static_cast<juce::Component&> (graph) : editor.getContent().cutoffKnob;
     juce::Image image;

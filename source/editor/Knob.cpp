@@ -2,11 +2,15 @@
 
 #include "SliderGestures.h"
 #include "Theme.h"
+#include "util/ExactCompare.h"
+
+#include <utility>
 
 Knob::Knob() : juce::Slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox)
 {
     setRotaryParameters (juce::MathConstants<float>::pi * 1.25f, juce::MathConstants<float>::pi * 2.75f, true);
     setRepaintsOnMouseActivity (true);
+    setCachedComponentImage (new NarrowedRepaints (*this, [this] { return repaintOnlyWhatMoved(); }));
 }
 
 Knob::~Knob()
@@ -87,12 +91,88 @@ void Knob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDeta
     setValue (current + (delta < 0.0 ? -step : step), juce::sendNotificationSync);
 }
 
+//==============================================================================
+namespace
+{
+/** The knob's drawing, from its size: shared by the paint and by what a turn moves. */
+struct KnobGeometry
+{
+    explicit KnobGeometry (juce::Rectangle<float> bounds)
+        : cx (bounds.getWidth() * 0.5f), cy (bounds.getHeight() * 0.5f),
+          radius (juce::jmin (bounds.getWidth(), bounds.getHeight()) * 0.5f), body (radius - 12.0f)
+    {
+    }
+
+    juce::Point<float> at (float angle, float distance) const
+    {
+        return { cx + distance * std::sin (angle), cy - distance * std::cos (angle) };
+    }
+
+    float arcRadius() const { return radius - 2.0f; }
+    float pointerInner() const { return 0.45f * body; }
+    float pointerOuter() const { return 0.8f * body; }
+
+    float cx, cy, radius, body;
+};
+
+/** How far from their lines the arcs' and the pointer's strokes reach: half their 2.5 px, the
+    anti-aliased edge, and a margin for rounding. */
+constexpr float strokeReach = 3.5f;
+} // namespace
+
+bool Knob::Look::sameButProportion (const Look& other) const
+{
+    return hover == other.hover && enabled == other.enabled && inverted == other.inverted && bounds == other.bounds;
+}
+
+Knob::Look Knob::currentLook()
+{
+    return { displayProportion(), isMouseOverOrDragging(), isEnabled(), inverted, getLocalBounds() };
+}
+
+bool Knob::repaintOnlyWhatMoved()
+{
+    const auto now = currentLook();
+    const auto before = std::exchange (shown, now);
+    if (! before.sameButProportion (now) || sorvel::exactlyEquals (before.proportion, now.proportion))
+        return false; // anything but a turn (or a repaint asked for nothing new): the whole knob
+
+    for (const auto& r : areaMovedBetween (before.proportion, now.proportion))
+        repaint (r);
+    return true;
+}
+
+juce::RectangleList<int> Knob::areaMovedBetween (double fromProportion, double toProportion) const
+{
+    const KnobGeometry knob (getLocalBounds().toFloat());
+    const auto rotary = getRotaryParameters();
+    auto angleOf = [&] (double p) { return rotary.startAngleRadians + (float) p * (rotary.endAngleRadians - rotary.startAngleRadians); };
+    const juce::Rectangle<int> bounds = getLocalBounds();
+    juce::RectangleList<int> area;
+    auto add = [&] (juce::Rectangle<float> r) { area.add (r.expanded (strokeReach).getSmallestIntegerContainer().getIntersection (bounds)); };
+
+    // The pointer where it was and where it is.
+    for (const double p : { fromProportion, toProportion })
+        add (juce::Rectangle<float> (knob.at (angleOf (p), knob.pointerInner()), knob.at (angleOf (p), knob.pointerOuter())));
+
+    // The value arc between the two angles, in pieces of at most 30 degrees that each hug it.
+    const float low = angleOf (juce::jmin (fromProportion, toProportion)), high = angleOf (juce::jmax (fromProportion, toProportion));
+    constexpr float piece = juce::MathConstants<float>::pi / 6.0f, step = juce::MathConstants<float>::pi / 36.0f;
+    for (float from = low; from < high; from += piece)
+    {
+        const float to = juce::jmin (high, from + piece);
+        juce::Rectangle<float> span (knob.at (from, knob.arcRadius()), knob.at (to, knob.arcRadius()));
+        for (float a = from + step; a < to; a += step)
+            span = span.getUnion (juce::Rectangle<float> (knob.at (a, knob.arcRadius()), knob.at (a, knob.arcRadius())));
+        add (span);
+    }
+    return area;
+}
+
 void Knob::paint (juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds().toFloat();
-    const float cx = bounds.getWidth() * 0.5f;
-    const float cy = bounds.getHeight() * 0.5f;
-    const float radius = juce::jmin (bounds.getWidth(), bounds.getHeight()) * 0.5f;
+    const KnobGeometry knob (getLocalBounds().toFloat());
+    const float cx = knob.cx, cy = knob.cy;
 
     const auto rotary = getRotaryParameters();
     const float start = rotary.startAngleRadians;
@@ -105,20 +185,20 @@ void Knob::paint (juce::Graphics& g)
 
     // Track, then the lit part of it up to the value.
     juce::Path track;
-    track.addCentredArc (cx, cy, radius - 2.0f, radius - 2.0f, 0.0f, start, end, true);
+    track.addCentredArc (cx, cy, knob.arcRadius(), knob.arcRadius(), 0.0f, start, end, true);
     g.setColour (Theme::line);
     g.strokePath (track, arcStroke);
 
     if (proportion > 0.0f)
     {
         juce::Path valueArc;
-        valueArc.addCentredArc (cx, cy, radius - 2.0f, radius - 2.0f, 0.0f, start, valueAngle, true);
+        valueArc.addCentredArc (cx, cy, knob.arcRadius(), knob.arcRadius(), 0.0f, start, valueAngle, true);
         g.setColour (hover ? Theme::text : Theme::fogLight);
         g.strokePath (valueArc, arcStroke);
     }
 
     // Body: a dark disc lifted by a soft shadow, lit from above.
-    const float r = radius - 12.0f;
+    const float r = knob.body;
     juce::Path body;
     body.addEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r);
 
@@ -131,11 +211,9 @@ void Knob::paint (juce::Graphics& g)
     g.strokePath (body, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
     // Pointer from 45 % to 80 % of the body radius.
-    const float sine = std::sin (valueAngle);
-    const float cosine = std::cos (valueAngle);
     juce::Path pointer;
-    pointer.startNewSubPath (cx + 0.45f * r * sine, cy - 0.45f * r * cosine);
-    pointer.lineTo (cx + 0.8f * r * sine, cy - 0.8f * r * cosine);
+    pointer.startNewSubPath (knob.at (valueAngle, knob.pointerInner()));
+    pointer.lineTo (knob.at (valueAngle, knob.pointerOuter()));
     g.setColour (Theme::text);
     g.strokePath (pointer, arcStroke);
 }

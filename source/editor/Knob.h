@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CachedDropShadow.h"
+#include "NarrowedRepaints.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,13 +29,30 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
 
+    /** What a turn from one display proportion to another changes: the value arc between the two
+        angles and the pointer at each (the track, shadow and body stay). */
+    juce::RectangleList<int> areaMovedBetween (double fromProportion, double toProportion) const;
+
     static constexpr double pixelsPerSweep = 240.0;
     static constexpr double pixelsPerSweepFine = 1200.0;
     static constexpr double wheelStep = 0.15;
 
 private:
-    double displayProportion();
+    double displayProportion(); // not const: JUCE's slider maps values through virtual calls that are not
     double valueForDisplayProportion (double proportion);
+
+    /** What the knob shows: a repaint of the whole that changes only the proportion repaints only
+        what the turn moved. */
+    struct Look
+    {
+        double proportion = -1.0;
+        bool hover = false, enabled = true, inverted = false;
+        juce::Rectangle<int> bounds;
+
+        bool sameButProportion (const Look& other) const;
+    };
+    Look currentLook();
+    bool repaintOnlyWhatMoved();
 
     bool inverted = false;
     std::optional<juce::Slider::ScopedDragNotification> gesture;
@@ -42,6 +60,7 @@ private:
     double dragProportion = 0.0;
     juce::Time lastWheelTime;
     CachedDropShadow bodyShadow { juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0xCC), 10, { 0, 4 }) };
+    Look shown; // what the repaints asked for so far show
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };

@@ -257,14 +257,6 @@ void ResponsePicture::paint (juce::Graphics& g, const juce::Component& owner, co
     const auto outline = frame();
     const juce::Rectangle<int> bounds (width, height);
 
-    // A change's area hugs the curves in many rectangles. Held as one edge table (met with a
-    // rectangle beyond the graph, which covers every pixel fully), the clip meets each shape drawn
-    // below row by row, instead of rectangle by rectangle; the pixels are the same.
-    juce::Path beyond;
-    beyond.addRectangle (bounds.expanded (1));
-    const juce::Graphics::ScopedSaveState asOneTable (g);
-    g.reduceClipRegion (beyond);
-
     if (! (keepsGround && ground.copyOrMake (g, owner, bounds, bounds, [this] (juce::Graphics& made) { drawGround (made); })))
         drawGround (g);
 

@@ -2,6 +2,7 @@
 // colours and resize grip.
 
 #include "EditorHarness.h"
+#include "RepaintRecorder.h"
 #include "FontFileAdvances.h"
 
 #include "editor/BrandFonts.h"
@@ -93,9 +94,9 @@ TEST (ControlDrawing, InvertedKnobAtItsMinimumShowsAFullArc)
     EXPECT_LT (distance (at (image, tip.x, tip.y), Theme::text), tolerance);
 }
 
-// The kept shadow must be JUCE's shadow, pixel for pixel: at the window's scales (whole, halves, and
-// others, as a resized window gives), over part of the shape, and when a later paint covers another
-// area than the one kept.
+// The kept shadow must be JUCE's shadow of the whole shape, pixel for pixel: at the window's scales
+// (whole, halves, and others, as a resized window gives), and when a paint covers only part of it
+// (where a copy can be made, that part of the whole: JUCE itself would blur only that part).
 TEST (ControlDrawing, CachedShadowDrawsJucesShadowPixelForPixel)
 {
     struct Case { const char* name; float scale; juce::Point<int> offset; juce::Rectangle<int> firstClip, secondClip; };
@@ -110,6 +111,7 @@ TEST (ControlDrawing, CachedShadowDrawsJucesShadowPixelForPixel)
         { "another scale", 1.37f, {}, whole, whole },
         { "part repainted, then the whole", 1.5f, {}, { 30, 60, 40, 30 }, whole },
         { "whole, then a part", 2.0f, {}, whole, { 0, 0, 50, 108 } },
+        { "in two parts", 1.0f, { 3, 1 }, { 0, 0, 108, 60 }, { 0, 50, 108, 58 } },
     };
 
     juce::Path body;
@@ -134,11 +136,9 @@ TEST (ControlDrawing, CachedShadowDrawsJucesShadowPixelForPixel)
         juce::Image actual (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
 
         CachedDropShadow cached (shadow);
+        paint (expected, whole, [&] (juce::Graphics& g) { shadow.drawForPath (g, body); });
         for (auto clip : { c.firstClip, c.secondClip })
-        {
-            paint (expected, clip, [&] (juce::Graphics& g) { shadow.drawForPath (g, body); });
             paint (actual, clip, [&] (juce::Graphics& g) { cached.drawForPath (g, body, owner); });
-        }
 
         int differing = 0;
         for (int y = 0; y < size; ++y)
@@ -149,6 +149,70 @@ TEST (ControlDrawing, CachedShadowDrawsJucesShadowPixelForPixel)
                                         juce::roundToInt ((104.0f + (float) c.offset.y) * c.scale)), juce::Colour (0xff5a7a9a))
             << c.name << ": the shadow is drawn below the body";
     }
+}
+
+// A turn repaints only the value arc between the two angles and the pointer where it was and where
+// it is: painted over the knob as it was within the area asked for, the knob gives the picture a
+// whole paint gives (but for a level of anti-aliasing where the area's edge crosses a stroke, on
+// under half a percent of the pixels), at the design size and doubled; anything else than a turn
+// repaints the whole knob.
+TEST (ControlDrawing, KnobTurnRepaintsWhatMovesAndGivesAWholePaint)
+{
+    struct Case { const char* name; double from, to; bool inverted; double mostOfTheKnob; };
+    const Case cases[] = {
+        { "a small turn", 0.40, 0.43, false, 0.15 },
+        { "a small turn back", 0.43, 0.40, false, 0.15 },
+        { "from the start, where no arc is drawn", 0.0, 0.05, false, 0.15 },
+        { "back to the start", 0.05, 0.0, false, 0.15 },
+        { "across the whole sweep", 0.02, 0.98, false, 0.8 },
+        { "inverted", 0.30, 0.35, true, 0.15 },
+    };
+
+    for (const float scale : { 1.0f, 2.0f })
+        for (const auto& c : cases)
+        {
+            juce::Component window;
+            Knob knob;
+            window.setBounds (0, 0, 108, 108);
+            window.addAndMakeVisible (knob);
+            window.setVisible (true); // repaints pass up through visible components only
+            knob.setBounds (0, 0, 108, 108);
+            knob.setRange (0.0, 1.0, 0.0);
+            knob.setInverted (c.inverted);
+            auto* recorder = new RepaintRecorder (window);
+            window.setCachedComponentImage (recorder);
+
+            const int size = juce::roundToInt (108.0f * scale);
+            auto paint = [&] (juce::Image& image, const juce::RectangleList<int>* within) {
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                if (within != nullptr)
+                    g.reduceClipRegion (*within);
+                g.fillAll (Theme::background); // the panel's, below the knob
+                knob.paintEntireComponent (g, false);
+            };
+            juce::Image repainted (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+            juce::Image whole (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+
+            knob.setValue (c.inverted ? 1.0 - c.from : c.from, juce::dontSendNotification);
+            paint (repainted, nullptr);
+            const auto before = repainted.createCopy();
+            recorder->asked.clear();
+            knob.setValue (c.inverted ? 1.0 - c.to : c.to, juce::dontSendNotification);
+            paint (repainted, &recorder->asked);
+            paint (whole, nullptr);
+
+            EXPECT_GT (differenceBetween (before, whole).pixels, 20) << c.name;
+            const auto left = differenceBetween (repainted, whole);
+            EXPECT_LE (left.furthest, 1) << c.name << " at scale " << scale;
+            EXPECT_LE (left.pixels, size * size / 200) << c.name << " at scale " << scale;
+            EXPECT_LE (areaOf (recorder->asked), c.mostOfTheKnob * 108.0 * 108.0) << c.name;
+
+            recorder->asked.clear();
+            knob.setInverted (! c.inverted);
+            EXPECT_TRUE (recorder->asked.containsRectangle (knob.getBounds())) << c.name << ": a change of look repaints all of it";
+            window.setCachedComponentImage (nullptr);
+        }
 }
 
 TEST (ControlDrawing, FaderTrackFillAndThumb)

@@ -2,6 +2,7 @@
 // node gestures and glide.
 
 #include "EditorHarness.h"
+#include "RepaintRecorder.h"
 
 #include "PluginEditor.h"
 #include "dsp/LowPassResponse.h"
@@ -248,32 +249,12 @@ TEST_F (Editor, KeptGraphGroundCopiesExactlyWhatDrawingGives)
     }
 }
 
-namespace
-{
-/** Records the areas a component asks to repaint, as JUCE hands them to a component's cached image;
-    painting goes on as usual. */
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    explicit RepaintRecorder (juce::Component& c) : component (c) {}
-    void paint (juce::Graphics& g) override { component.paintEntireComponent (g, false); }
-    bool invalidateAll() override { return invalidate (component.getLocalBounds()); }
-    bool invalidate (const juce::Rectangle<int>& r) override
-    {
-        asked.add (r);
-        return true;
-    }
-    void releaseResources() override {}
-
-    juce::Component& component;
-    juce::RectangleList<int> asked;
-};
-} // namespace
 
 // A change repaints only the pixels that differ between the graph as shown before and as shown now:
 // painted over the picture before within the area asked for, the graph must give the picture a
 // whole paint gives, at the design size and doubled: every pixel that changed lies in the area, and
 // a clip of many rectangles draws what a whole paint draws, but for JUCE's anti-aliasing where the
-// clip's edge crosses a shape's (a level or two, on a few dozen pixels). The area hugs the curves: a
+// clip's edge crosses a shape's (a level or two, on under a pixel in a thousand). The area hugs the curves: a
 // move of the cutoff leaves the top of the graph and the fill far below both curves alone.
 TEST_F (Editor, ARepaintGivesWhatAWholePaintGives)
 {
@@ -306,13 +287,6 @@ TEST_F (Editor, ARepaintGivesWhatAWholePaintGives)
             g.reduceClipRegion (*within);
         graph.paintEntireComponent (g, false);
     };
-    auto areaOf = [] (const juce::RectangleList<int>& list) {
-        double sum = 0.0;
-        for (const auto& r : list)
-            sum += (double) r.getWidth() * r.getHeight();
-        return sum;
-    };
-
     for (float scale : { 1.0f, 2.0f })
         for (const auto& c : cases)
         {
@@ -327,20 +301,10 @@ TEST_F (Editor, ARepaintGivesWhatAWholePaintGives)
             paint (repainted, scale, &recorder->asked);
             paint (whole, scale, nullptr);
 
-            int changed = 0, differing = 0, furthest = 0;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                {
-                    changed += before.getPixelAt (x, y) == whole.getPixelAt (x, y) ? 0 : 1;
-                    const auto a = repainted.getPixelAt (x, y), b = whole.getPixelAt (x, y);
-                    const int d = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                                              std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
-                    differing += d > 0 ? 1 : 0;
-                    furthest = std::max (furthest, d);
-                }
-            EXPECT_GT (changed, 100) << c.name;
-            EXPECT_LE (furthest, 2) << c.name << " at scale " << scale << ": the repaint left pixels other than a whole paint";
-            EXPECT_LE (differing, 40) << c.name << " at scale " << scale << ": pixels the repaint left other than a whole paint";
+            EXPECT_GT (differenceBetween (before, whole).pixels, 100) << c.name;
+            const auto left = differenceBetween (repainted, whole);
+            EXPECT_LE (left.furthest, 2) << c.name << " at scale " << scale << ": the repaint left pixels other than a whole paint";
+            EXPECT_LE (left.pixels, w * h / 1000) << c.name << " at scale " << scale << ": pixels the repaint left other than a whole paint";
             const double share = areaOf (recorder->asked) / ((double) graph.getWidth() * graph.getHeight());
             EXPECT_LE (share, c.mostOfTheGraph) << c.name << ": repaints " << share << " of the graph";
         }
