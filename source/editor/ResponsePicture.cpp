@@ -269,8 +269,20 @@ void ResponsePicture::paint (juce::Graphics& g, const juce::Component& owner, co
             drawReadout (g, view);
     }
 
+    // The frame over all, in four strips that share no pixel (the top and bottom ones hold the
+    // corners), each stroked only where the clip meets it: through a strip, the stroke meets the few
+    // rectangles of a change's area that reach the edge, not all of them.
     g.setColour (Theme::line);
-    g.strokePath (outline, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    const int edge = juce::jmin (5, height / 2);
+    for (const auto strip : { bounds.withHeight (edge), bounds.withTop (height - edge),
+                              juce::Rectangle<int> (0, edge, juce::jmin (edge, width), height - 2 * edge),
+                              juce::Rectangle<int> (width - juce::jmin (edge, width), edge, juce::jmin (edge, width), height - 2 * edge) })
+        if (g.clipRegionIntersects (strip))
+        {
+            const juce::Graphics::ScopedSaveState within (g);
+            g.reduceClipRegion (strip);
+            g.strokePath (outline, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        }
 }
 
 void ResponsePicture::drawGround (juce::Graphics& g) const
