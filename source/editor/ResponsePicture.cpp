@@ -88,7 +88,7 @@ constexpr float curveReach = 4.0f;
 
 /** How many pixels a rectangle of the changed area may cover beyond what its columns need, to take in
     the next column rather than start a rectangle of its own: each costs the window system a transfer. */
-constexpr float mergeAllowance = 256.0f;
+constexpr float mergeAllowance = 1024.0f;
 } // namespace
 
 bool GraphView::operator== (const GraphView& other) const
