@@ -3,10 +3,40 @@
 # channel (median of interleaved runs) and callgrind instructions per sample and channel, with each
 # peer's ratio to Sorvel. Also counts the instructions of Sorvel's processBlock alone. Not part of the
 # test suite: wall times depend on the machine and on what else it is doing.
+#
+#   scripts/peer-benchmark.sh                 the audio path
+#   scripts/peer-benchmark.sh --editor [...]  the editors: at rest and dragged by a real pointer, each in
+#                                             jalv on Xvfb (benchmarks/peers/editor_load.py, which takes
+#                                             the further arguments: --rounds, --seconds, --compare-with,
+#                                             --shots, --profile)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
+
+if [ "${1:-}" = --editor ]; then
+    shift
+    # The peers' editors are GTK 2 (Calf, EQ10Q) and X11 (LSP, x42, Sorvel): one host for all is jalv
+    # built with GTK 2, which Debian leaves out of its package; it is built here from Debian's own
+    # source package (the one meson build of jalv that Debian 12 and 13 both build).
+    scripts/install-packages.sh calf-plugins lsp-plugins-lv2 eq10q x42-plugins jackd2 xvfb python3-xlib imagemagick \
+        meson ninja-build pkg-config libgtk2.0-dev liblilv-dev libsuil-dev libsratom-dev libjack-jackd2-dev
+    jalv_source=$(scripts/debian-source.sh trixie jalv 1.6.8)
+    jalv_build=$PWD/build/jalv-gtk2
+    if [ ! -x "$jalv_build/jalv.gtk" ]; then
+        rm -rf "$jalv_build"
+        (cd "$jalv_source" && meson setup "$jalv_build" -Dgtk2=enabled -Dgtk3=disabled -Dqt5=disabled -Dcxx=disabled \
+            -Dportaudio=disabled -Djack=enabled -Dtests=disabled >/dev/null)
+        ninja -C "$jalv_build" >/dev/null
+    fi
+
+    export CCACHE_BASEDIR="$PWD"
+    cmake --preset release >/dev/null
+    cmake --build --preset release --target Sorvel_LV2
+    LV2_PATH="$PWD/build/release/Sorvel_artefacts/Release/LV2:/usr/lib/lv2" \
+        benchmarks/peers/editor_load.py --jalv "$jalv_build/jalv.gtk" "$@"
+    exit
+fi
 scripts/install-packages.sh valgrind calf-plugins lsp-plugins-lv2 mda-lv2 eq10q x42-plugins
 
 export CCACHE_BASEDIR="$PWD"

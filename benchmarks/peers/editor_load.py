@@ -8,8 +8,11 @@ the window received (X damage reports). Rounds are interleaved (every editor onc
 medians printed, with each figure's ratio to Sorvel's at 440 px.
 
   editor_load.py --jalv JALV_GTK [--seconds 20] [--rounds 3] [--only NAME ...] [--shots DIR]
+                 [--compare-with LABEL=FOLDER] [--profile DIR]
 
-LV2_PATH must name Sorvel's built bundle folder and the system's. --shots saves each editor as the
+LV2_PATH must name Sorvel's built bundle folder and the system's. --compare-with adds another build
+of Sorvel (a folder holding its Sorvel.lv2, such as an earlier commit's) to the same interleaved
+rounds, at both sizes, labelled LABEL: a before and after in one run. --shots saves each editor as the
 pointer found it and after each drag (a check that the positions below still hit a knob and a node);
 --profile records each drag of the first round with perf (host and X server, call graphs; the
 figures of that round then include perf's own work).
@@ -52,13 +55,14 @@ PEERS = [
 ]
 
 
-def sorvel(width):
-    """Sorvel's editor at a window width: positions from its design layout (440 x 560, scaled)."""
+def sorvel(width, label=None, lv2_folder=None):
+    """Sorvel's editor at a window width: positions from its design layout (440 x 560, scaled). With
+    lv2_folder, the build of Sorvel found there instead of the one LV2_PATH names."""
     s = width / 440.0
     plot_x, plot_y, plot_w, plot_h = 29.0, 95.0, 382.0, 164.0  # the graph's plot area
     node_x = plot_x + plot_w * math.log(1000 / 20.0) / math.log(1000.0)
     node_y = plot_y + plot_h * (18.0 - 20.0 * math.log10(1.4)) / 48.0
-    return {"name": f"Sorvel at {width} px", "title": "Sorvel", "uri": "https://quillane.audio/plugins/sorvel/2",
+    return {"name": f"Sorvel at {width} px" + (f" ({label})" if label else ""), "title": "Sorvel", "lv2_folder": lv2_folder, "uri": "https://quillane.audio/plugins/sorvel/2",
             "controls": {"cutoff": 1000, "resonance": 1.4}, "toolkit": "JUCE (software renderer)", "width": width,
             "scale": s, "knob": (124 * s, 334 * s), "node": (node_x * s, node_y * s),
             "graph": (28 * s, 94 * s, 384 * s, 166 * s)}
@@ -123,6 +127,8 @@ class Session:
 
     def __init__(self, args, editor, d, env):
         self.editor, self.d = editor, d
+        if editor.get("lv2_folder"):
+            env = {**env, "LV2_PATH": editor["lv2_folder"] + ":/usr/lib/lv2"}
         command = [args.jalv, "-n", "bench", *[a for k, v in editor["controls"].items() for a in ("-c", f"{k}={v}")], editor["uri"]]
         self.log = tempfile.TemporaryFile()
         self.jalv = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
@@ -279,9 +285,16 @@ def main():
     parser.add_argument("--only", nargs="*", help="editors to run (names as printed)")
     parser.add_argument("--shots", help="a folder for screenshots before and after each drag")
     parser.add_argument("--profile", help="a folder for perf recordings of each drag in the first round (perf report -i ...)")
+    parser.add_argument("--compare-with", help="LABEL=FOLDER: another build of Sorvel (FOLDER holds its Sorvel.lv2) in the same rounds")
     args = parser.parse_args()
 
-    editors = [e for e in EDITORS if not args.only or e["name"] in args.only]
+    everyone = list(EDITORS)
+    if args.compare_with:
+        label, _, folder = args.compare_with.partition("=")
+        if not os.path.isdir(os.path.join(folder, "Sorvel.lv2")):
+            sys.exit(f"no Sorvel.lv2 in {folder}")
+        everyone[2:2] = [sorvel(440, label, os.path.abspath(folder)), sorvel(880, label, os.path.abspath(folder))]
+    editors = [e for e in everyone if not args.only or e["name"] in args.only]
     # The node first: a knob turn can move the node away from where the editor opened it.
     activities = ["idle", "node", "knob"]
     results = {(e["name"], a): [] for e in editors for a in activities}
