@@ -29,16 +29,13 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
 
-    /** What a turn from one display proportion to another changes: the value arc between the two
-        angles and the pointer at each (the track, shadow and body stay). */
-    juce::RectangleList<int> areaMovedBetween (double fromProportion, double toProportion) const;
-
     static constexpr double pixelsPerSweep = 240.0;
     static constexpr double pixelsPerSweepFine = 1200.0;
     static constexpr double wheelStep = 0.15;
 
 private:
-    double displayProportion(); // not const: JUCE's slider maps values through virtual calls that are not
+    // Not const: the slider's mapping between values and proportions is not.
+    double displayProportion();
     double valueForDisplayProportion (double proportion);
 
     /** What the knob shows: a repaint of the whole that changes only the proportion repaints only
@@ -53,6 +50,9 @@ private:
     };
     Look currentLook();
     bool repaintOnlyWhatMoved();
+    /** What a turn from one display proportion to another changes: the value arc between the two
+        angles and the pointer at each (the track, shadow and body stay). */
+    juce::RectangleList<int> areaMovedBetween (double fromProportion, double toProportion) const;
 
     bool inverted = false;
     std::optional<juce::Slider::ScopedDragNotification> gesture;
