@@ -249,6 +249,50 @@ def measure(session, activity, seconds, xvfb_pid, pointer, profile=None):
     return 100.0 * cpu / wall, counted / wall
 
 
+# Where a drag's time goes, by the first of these a sample's stack holds (leaf to root), for --profile.
+PLACES = [
+    ("graph: drawing", ("ResponseDisplay::paint",)),
+    ("knobs: drawing", ("Knob::paint",)),
+    ("readouts, faders, panel: drawing", ("Label::paint", "Fader::paint", "Content::paint", "LowPassFilterGUI::paint")),
+    ("window: clearing and handing over the picture", ("performAnyPendingRepaintsNow",)),
+    ("graph: what a change repaints", ("ResponseDisplay::showChanges",)),
+    ("mouse and parameters (events, sliders, host gestures)", ("handleMouseEvent", "Slider::Pimpl", "AudioProcessorValueTreeState")),
+    ("frame clock (the glide)", ("vBlankManager", "onVerticalBlank")),
+    ("host (jalv: UI idle, port writes, its toolkit)", ("jalv_", "gtk_main", "g_main", "__libc_start_call_main")),
+    ("plug-in's message loop: X events, timers, waiting", ("MessageThread",)),
+]
+
+
+def where_time_goes(profile, cpu, fps):
+    """Milliseconds per frame for each place in PLACES, from a perf recording: each place's share of
+    the samples times the CPU time per frame measured without perf."""
+    out = subprocess.run(["perf", "script", "-i", profile, "-F", "comm,ip,sym"], capture_output=True, text=True).stdout
+    counts, total, stack, comm = {}, 0, [], None
+
+    def take():
+        nonlocal total
+        if comm is None:
+            return
+        total += 1
+        if comm.startswith("Xvfb"):
+            place = "X server"
+        else:
+            place = next((name for name, marks in PLACES if any(m in f for f in stack for m in marks)), "the rest (kernel, libraries, threads)")
+        counts[place] = counts.get(place, 0) + 1
+
+    for line in out.splitlines():
+        if not line.strip():
+            take()
+            stack, comm = [], None
+        elif line[0] != "\t":  # a sample's process (padded with spaces), then its stack, a frame a line
+            comm = line.split()[0]
+        else:
+            stack.append(line.strip())
+    take()
+    per_frame = cpu / 100.0 * 1000.0 / max(fps, 1.0)
+    return [(name, per_frame * n / total) for name, n in sorted(counts.items(), key=lambda kv: -kv[1])], per_frame
+
+
 def start_servers(work):
     """A private X server and JACK server; returns (xvfb, jack, env)."""
     read_fd, write_fd = os.pipe()
@@ -298,6 +342,7 @@ def main():
     # The node first: a knob turn can move the node away from where the editor opened it.
     activities = ["idle", "node", "knob"]
     results = {(e["name"], a): [] for e in editors for a in activities}
+    profiles = {}
     sizes, moved = {}, {}
     work = tempfile.mkdtemp(prefix="sorvel-editors-")
     xvfb, jack, env = start_servers(work)
@@ -320,6 +365,8 @@ def main():
                         if args.profile and round_index == 0 and activity != "idle":
                             profile = os.path.join(args.profile, f"{editor['name']}-{activity}.data".replace(" ", "-"))
                         cpu, fps = measure(session, activity, args.seconds, xvfb.pid, pointer, profile)
+                        if profile:
+                            profiles[(editor["name"], activity)] = profile
                         if activity != "idle":
                             moved[(editor["name"], activity)] = moved.get((editor["name"], activity), False) or session.picture() != before
                             if args.shots and round_index == 0:
@@ -354,6 +401,15 @@ def main():
         w, h = sizes[n]
         print(f"| {n}{flags} | {w}x{h} | {e['toolkit']} | {idle:.1f} | {node:.1f} | {knob:.1f} | {node - idle:.1f} | {knob - idle:.1f} | "
               f"{median(n, 'node', 1):.0f} | {median(n, 'knob', 1):.0f} |")
+    for (name, activity), profile in profiles.items():
+        # The round with perf running costs more; the time per frame is the medians' (without it).
+        places, per_frame = where_time_goes(profile, median(name, activity), median(name, activity, 1))
+        print()
+        print(f"Where a frame's {per_frame:.2f} ms go: {name}, dragging the {activity} (perf, host and X server)")
+        print("| place | ms per frame |")
+        print("|---|---|")
+        for place, ms in places:
+            print(f"| {place} | {ms:.3f} |")
     reference = rows.get("Sorvel at 440 px")
     if reference:
         print()
