@@ -402,7 +402,7 @@ def main():
         print(f"| {n}{flags} | {w}x{h} | {e['toolkit']} | {idle:.1f} | {node:.1f} | {knob:.1f} | {node - idle:.1f} | {knob - idle:.1f} | "
               f"{median(n, 'node', 1):.0f} | {median(n, 'knob', 1):.0f} |")
     for (name, activity), profile in profiles.items():
-        # The round with perf running costs more; the time per frame is the medians' (without it).
+        # The time per frame is the rounds' median; the round perf records includes perf's own work.
         places, per_frame = where_time_goes(profile, median(name, activity), median(name, activity, 1))
         print()
         print(f"Where a frame's {per_frame:.2f} ms go: {name}, dragging the {activity} (perf, host and X server)")
