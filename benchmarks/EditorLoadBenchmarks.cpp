@@ -4,6 +4,8 @@
 
 #include "EditorLoadBenchmarks.h"
 
+#include "DragPath.h"
+
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
@@ -133,23 +135,12 @@ private:
 
     ResponseDisplay& display() { return editor.getContent().responseDisplay; }
 
-    juce::MouseEvent event (juce::Point<float> position)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &display(), &display(), now, position, now, 1, true };
-    }
+    juce::MouseEvent event (juce::Point<float> position) { return sorvel::benchmarks::leftButtonEventAt (display(), position); }
 
     void timerCallback() override
     {
-        // The node goes round an ellipse over the middle of the graph, one turn in 1.1 s: both
-        // parameters change at every event, as when a user sweeps the filter by hand.
         auto& graph = display();
-        const double angle = (double) steps++ / 66.0 * juce::MathConstants<double>::twoPi;
-        const auto centre = juce::Point<float> ((float) graph.getWidth() * 0.5f, (float) graph.getHeight() * 0.45f);
-        const auto position = centre + juce::Point<float> ((float) (0.35 * graph.getWidth() * std::cos (angle)),
-                                                           (float) (0.25 * graph.getHeight() * std::sin (angle)));
-        graph.mouseDrag (event (position));
+        graph.mouseDrag (event (sorvel::benchmarks::nodeDragPosition (graph, steps++)));
     }
 
     Activity activity;

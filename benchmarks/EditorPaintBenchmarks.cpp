@@ -5,6 +5,7 @@
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "DragPath.h"
 #include "RepaintRecorder.h"
 
 #include <benchmark/benchmark.h>
@@ -65,17 +66,11 @@ public:
     __attribute__ ((noinline)) void frame()
     {
         collector->asked.clear();
-        const double angle = (double) step++ / 66.0 * juce::MathConstants<double>::twoPi;
         if (drag == Drag::node)
-        {
-            const auto centre = juce::Point<float> ((float) graph.getWidth() * 0.5f, (float) graph.getHeight() * 0.45f);
-            dragged.mouseDrag (event (centre + juce::Point<float> ((float) (0.35 * graph.getWidth() * std::cos (angle)),
-                                                                   (float) (0.25 * graph.getHeight() * std::sin (angle)))));
-        }
+            dragged.mouseDrag (event (sorvel::benchmarks::nodeDragPosition (graph, step)));
         else
-        {
-            dragged.mouseDrag (event (start - juce::Point<float> (0.0f, (float) (40.0 * std::sin (angle)))));
-        }
+            dragged.mouseDrag (event (start - juce::Point<float> (0.0f, (float) (40.0 * std::sin (sorvel::benchmarks::dragAngle (step))))));
+        ++step;
         graph.onVerticalBlank (1.0 + step / 60.0);
 
         rectangles += collector->asked.getNumRectangles();
@@ -93,12 +88,7 @@ public:
     double rectangles = 0.0; // in the areas repainted, over all frames so far
 
 private:
-    juce::MouseEvent event (juce::Point<float> position)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &dragged, &dragged, now, position, now, 1, true };
-    }
+    juce::MouseEvent event (juce::Point<float> position) { return sorvel::benchmarks::leftButtonEventAt (dragged, position); }
 
     Drag drag;
     LowPassAudioProcessor processor;

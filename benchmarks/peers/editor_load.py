@@ -16,7 +16,8 @@ rounds, at both sizes, labelled LABEL: a before and after in one run. --shots sa
 pointer found it and after each drag (a check that the positions below still hit a knob and a node);
 --profile records each drag of the first round with perf (host and X server, call graphs; the
 figures of that round then include perf's own work).
-Not part of the test suite: the figures depend on the machine and on what else it is doing.
+Not part of the test suite: the figures depend on the machine and on what else it is doing. Linux
+only (/proc, Xvfb, JACK), as scripts/peer-benchmark.sh, which runs it.
 """
 import argparse
 import math
@@ -321,6 +322,11 @@ def ratio(value, reference):
 
 
 def main():
+    # Linux only, as the rest of the peer benchmark: it reads each process's CPU time from /proc, and
+    # drives an X server (Xvfb, XTEST, DAMAGE), JACK and Debian's plug-ins. Nothing builds or runs it
+    # on Windows or macOS; said plainly there rather than failing on a missing /proc.
+    if not sys.platform.startswith("linux"):
+        sys.exit("editor_load.py runs on Linux only: it reads /proc and drives Xvfb and JACK")
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--jalv", required=True, help="jalv built with GTK 2 (jalv.gtk)")
     parser.add_argument("--seconds", type=float, default=20.0, help="length of each measurement")

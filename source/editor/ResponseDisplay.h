@@ -30,7 +30,7 @@ public:
     /** The values the graph shows now (they trail the sliders while gliding). */
     double getDisplayedCutoff() const { return glide.cutoff(); }
     double getDisplayedResonance() const { return glide.resonance(); }
-    /** How many changes the graph has asked to repaint so far (each as one area, old and new). */
+    /** How many changes the graph has asked to repaint so far (each as the area that differs). */
     int repaintsAsked() const { return changesShown; }
 
     juce::Point<float> nodePosition() const { return picture.nodePosition (view()); }

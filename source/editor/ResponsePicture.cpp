@@ -128,16 +128,11 @@ double ResponsePicture::plottedLevelAt (double hz, const GraphView& view) const
 
 float ResponsePicture::readoutTextWidth (const juce::String& text) const
 {
-    // A change is measured from the view before to the view after: both texts are kept.
-    for (const size_t i : { newestReadout, 1 - newestReadout })
-        if (measuredReadouts[i].text == text)
-        {
-            newestReadout = i;
-            return measuredReadouts[i].width;
-        }
-    newestReadout = 1 - newestReadout;
-    measuredReadouts[newestReadout] = { text, sorvel::compat::getStringBounds (fonts->mono (10.0f), text).getWidth() };
-    return measuredReadouts[newestReadout].width;
+    if (const auto* measured = readoutWidths.find ([&] (const MeasuredText& m) { return m.text == text; }))
+        return measured->width;
+    auto& measured = readoutWidths.replaceOlder();
+    measured = { text, sorvel::compat::getStringBounds (fonts->mono (10.0f), text).getWidth() };
+    return measured.width;
 }
 
 juce::Rectangle<float> ResponsePicture::readoutBox (const GraphView& view) const
@@ -396,12 +391,11 @@ const juce::Path& ResponsePicture::curvePath (const GraphView& view) const
 
 const ResponsePicture::Columns& ResponsePicture::columnsFor (double sampleRate) const
 {
-    if (sorvel::exactlyEquals (columns.rate, sampleRate) && columns.width == width && columns.height == height)
+    if (sorvel::exactlyEquals (columns.rate, sampleRate) && columns.width == width)
         return columns;
 
     columns.rate = sampleRate;
     columns.width = width;
-    columns.height = height;
     columns.x.clear();
     columns.hz.clear();
     columns.delays.clear();
@@ -421,19 +415,13 @@ const ResponsePicture::Columns& ResponsePicture::columnsFor (double sampleRate) 
 const ResponsePicture::Curve& ResponsePicture::curveFor (const GraphView& view) const
 {
     using sorvel::exactlyEquals;
-    for (const size_t i : { newestCurve, 1 - newestCurve })
-    {
-        const auto& c = curves[i];
-        if (exactlyEquals (c.cutoff, view.cutoff) && exactlyEquals (c.resonance, view.resonance)
-            && exactlyEquals (c.rate, view.sampleRate) && c.width == width && c.height == height)
-        {
-            newestCurve = i;
-            return c;
-        }
-    }
+    if (const auto* kept = curves.find ([&] (const Curve& c) {
+            return exactlyEquals (c.cutoff, view.cutoff) && exactlyEquals (c.resonance, view.resonance)
+                && exactlyEquals (c.rate, view.sampleRate) && c.width == width && c.height == height;
+        }))
+        return *kept;
 
-    newestCurve = 1 - newestCurve; // in place of the older
-    auto& curve = curves[newestCurve];
+    auto& curve = curves.replaceOlder();
     curve.cutoff = view.cutoff;
     curve.resonance = view.resonance;
     curve.rate = view.sampleRate;

@@ -60,12 +60,12 @@ private:
         juce::Path path;
     };
 
-    /** The frequency of each column of the plot and its unit delays, for one size and rate: the
+    /** The frequency of each column of the plot and its unit delays, for one width and rate: the
         curve of every setting is drawn at these. */
     struct Columns
     {
         double rate = -1.0;
-        int width = -1, height = -1;
+        int width = -1;
         std::vector<float> x;
         std::vector<double> hz;
         std::vector<sorvel::LowPassResponse::Delays> delays;
@@ -92,18 +92,42 @@ private:
     bool keepsGround = true;
     mutable sorvel::editor::KeptPicture<juce::Rectangle<int>> ground { juce::Image::RGB };
 
-    // Each view's curve is built once, not for every paint; the last two are kept, so that the
-    // change from one to the next can be measured and the newer drawn.
-    mutable std::array<Curve, 2> curves;
-    mutable size_t newestCurve = 0;
-    mutable Columns columns;
-    // The readout's width for its text (shaping the text is most of what placing the box costs),
-    // for the last two texts.
+    /** The last two of something made for a view: a change is measured from the view before to the
+        view after, and the newer is then drawn. */
+    template <typename Item>
+    struct LastTwo
+    {
+        template <typename Matches>
+        Item* find (Matches&& matches)
+        {
+            for (const size_t i : { newest, 1 - newest })
+                if (matches (items[i]))
+                {
+                    newest = i;
+                    return &items[i];
+                }
+            return nullptr;
+        }
+
+        Item& replaceOlder()
+        {
+            newest = 1 - newest;
+            return items[newest];
+        }
+
+        std::array<Item, 2> items {};
+        size_t newest = 0;
+    };
+
     struct MeasuredText
     {
         juce::String text;
         float width = 0.0f;
     };
-    mutable std::array<MeasuredText, 2> measuredReadouts;
-    mutable size_t newestReadout = 0;
+
+    // Each view's curve is built once, not for every paint, and the readout's width is measured once
+    // for its text (shaping the text is most of what placing the box costs).
+    mutable LastTwo<Curve> curves;
+    mutable Columns columns;
+    mutable LastTwo<MeasuredText> readoutWidths;
 };

@@ -237,15 +237,8 @@ TEST_F (Editor, KeptGraphGroundCopiesExactlyWhatDrawingGives)
         setParameter (*processor, sorvel::parameters::cutoff, 1000.0f);
         graph.onVerticalBlank (2.0);
 
-        auto differing = [] (const juce::Image& a, const juce::Image& b) {
-            int count = 0;
-            for (int y = 0; y < a.getHeight(); ++y)
-                for (int x = 0; x < a.getWidth(); ++x)
-                    count += a.getPixelAt (x, y) == b.getPixelAt (x, y) ? 0 : 1;
-            return count;
-        };
-        EXPECT_EQ (differing (copied, redrawn), 0) << width;
-        EXPECT_GT (differing (drawn, redrawn), 1000) << width << ": the curve moved between the pictures";
+        EXPECT_EQ (differenceBetween (copied, redrawn).pixels, 0) << width;
+        EXPECT_GT (differenceBetween (drawn, redrawn).pixels, 1000) << width << ": the curve moved between the pictures";
     }
 }
 
