@@ -54,7 +54,7 @@ public:
         image = juce::Image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
         start = drag == Drag::node ? graph.nodePosition() : dragged.getLocalBounds().getCentre().toFloat();
         dragged.mouseDown (event (start));
-        graph.onVerticalBlank (1.0);
+        editor.getContent().onVerticalBlank (1.0);
         juce::Graphics g (image);
         editor.paintEntireComponent (g, false); // the window's first paint, which makes the kept pictures
     }
@@ -71,7 +71,7 @@ public:
         else
             dragged.mouseDrag (event (start - juce::Point<float> (0.0f, (float) (40.0 * std::sin (sorvel::benchmarks::dragAngle (step))))));
         ++step;
-        graph.onVerticalBlank (1.0 + step / 60.0);
+        editor.getContent().onVerticalBlank (1.0 + step / 60.0);
 
         rectangles += collector->asked.getNumRectangles();
         for (const auto& r : collector->asked)

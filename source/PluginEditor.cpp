@@ -39,8 +39,11 @@ LowPassFilterGUI::Content::Content (LowPassAudioProcessor& p)
       mixReadout (mixFader),
       outputReadout (outputFader),
       responseDisplay ([&p] { return p.getSampleRate(); }, cutoffKnob, resonanceKnob),
+      repaints (*new FrameRepaints (*this)),
+      frameClock (sorvel::compat::attachVBlank (this, [this] (double t) { onVerticalBlank (t); })),
       titleWidth (sorvel::compat::getStringBounds (fonts->display (38.0f), "SORVEL").getWidth())
 {
+    setCachedComponentImage (&repaints);
     resonanceKnob.setInverted (true);
 
     cutoffReadout.setFont (fonts->mono (14.0f));
@@ -60,6 +63,12 @@ LowPassFilterGUI::Content::Content (LowPassAudioProcessor& p)
              &responseDisplay, &cutoffKnob, &resonanceKnob, &mixFader, &outputFader,
              &cutoffReadout, &resonanceReadout, &mixReadout, &outputReadout })
         addAndMakeVisible (child);
+}
+
+void LowPassFilterGUI::Content::onVerticalBlank (double timestampSeconds)
+{
+    responseDisplay.onVerticalBlank (timestampSeconds);
+    repaints.handOver();
 }
 
 LowPassFilterGUI::Content::~Content()

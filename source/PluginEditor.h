@@ -2,6 +2,7 @@
 
 #include "editor/BrandFonts.h"
 #include "editor/Fader.h"
+#include "editor/FrameRepaints.h"
 #include "editor/Knob.h"
 #include "editor/ResponseDisplay.h"
 #include "editor/SorvelLookAndFeel.h"
@@ -35,6 +36,10 @@ public:
         void paint (juce::Graphics&) override;
         void resized() override;
 
+        /** One frame of the vertical-blank clock (seconds): the graph glides, then everything the
+            frame changed goes to the window at once. Public so frame times can be fed in. */
+        void onVerticalBlank (double timestampSeconds);
+
         static constexpr float margin = 28.0f;
 
     private:
@@ -54,6 +59,9 @@ public:
         juce::Rectangle<float> frequencyCaptionArea, resonanceCaptionArea, mixCaptionArea, outputCaptionArea;
 
     private:
+        FrameRepaints& repaints; // the panel's cached image, owned by the panel
+        juce::VBlankAttachment frameClock; // after the display: goes first
+
         // The header's texts lie above the graph, the footer's below the fader rows.
         static constexpr int headerBottom = 94, footerTop = 530;
         const float titleWidth; // of "SORVEL" in the title font: the rule under it is as wide

@@ -1,7 +1,5 @@
 #include "ResponseDisplay.h"
 
-#include "compat/JuceCompatGui.h"
-
 namespace
 {
 constexpr double fallbackSampleRate = 48000.0;
@@ -12,16 +10,15 @@ ResponseDisplay::ResponseDisplay (std::function<double()> rate, juce::Slider& cu
       cutoffSlider (cutoff),
       resonanceSlider (resonance),
       glide (cutoff.getValue(), resonance.getValue()),
-      drag (cutoff, resonance),
-      vblank (sorvel::compat::attachVBlank (this, [this] (double t) { onVerticalBlank (t); }))
+      drag (cutoff, resonance)
 {
     setOpaque (true);
     setMouseCursor (juce::MouseCursor::CrosshairCursor);
     shown = view(); // a component's first paint is whole
 }
 
-// Members go in reverse order: the frame clock first, then the drag, whose gestures end (resonance,
-// cutoff), so closing the editor mid-drag still ends both host gestures.
+// Members go in reverse order: the drag first, whose gestures end (resonance, cutoff), so closing the
+// editor mid-drag still ends both host gestures.
 ResponseDisplay::~ResponseDisplay() = default;
 
 GraphView ResponseDisplay::view() const

@@ -23,8 +23,9 @@ public:
     void resetToDefaults() { drag.resetToDefaults(); } // the next frames glide to the defaults
     void moveNodeTo (juce::Point<float> position);
 
-    /** One frame of the vertical-blank clock (seconds): glides the displayed values towards the
-        sliders and repaints only when the picture would change. Public so frame times can be fed in. */
+    /** One frame of the window's vertical-blank clock (seconds), from whoever owns the display:
+        glides the displayed values towards the sliders and repaints only when the picture would
+        change. */
     void onVerticalBlank (double timestampSeconds);
 
     /** The values the graph shows now (they trail the sliders while gliding). */
@@ -78,7 +79,6 @@ private:
     bool nodeHovered = false;
 
     NodeDrag drag; // after the sliders' users: ends its gestures first
-    juce::VBlankAttachment vblank;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ResponseDisplay)
 };

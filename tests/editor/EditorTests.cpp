@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -308,6 +309,98 @@ TEST_F (Editor, ARepaintGivesWhatAWholePaintGives)
     EXPECT_FALSE (recorder->asked.containsPoint (juce::Point<int> (graph.getWidth() / 4, 10))) << "above the curve";
     EXPECT_FALSE (recorder->asked.containsPoint (juce::Point<int> (graph.getWidth() / 4, graph.getHeight() - 10))) << "below the curves";
     graph.setCachedComponentImage (nullptr);
+}
+
+// What a frame changes reaches the window at the frame and not before, all of it: the editor
+// painted over its picture before within the area the window is asked for gives the picture a
+// whole paint gives (within the anti-aliasing bounds above), at the design size and doubled.
+TEST_F (Editor, AFrameHandsTheWindowEverythingItChanged)
+{
+    struct Case { const char* name; std::function<void()> change; };
+    const Case cases[] = {
+        { "cutoff from the host", [&] { setParameter (*processor, sorvel::parameters::cutoff, 3000.0f); } },
+        { "resonance from the host", [&] { setParameter (*processor, sorvel::parameters::resonance, 0.1f); } },
+        { "both, with the node hovered", [&] {
+              setParameter (*processor, sorvel::parameters::cutoff, 200.0f);
+              setParameter (*processor, sorvel::parameters::resonance, 0.9f);
+              graph.mouseMove (Mouse::at (graph, graph.nodePosition()));
+          } },
+        { "mix and output", [&] {
+              setParameter (*processor, sorvel::parameters::mix, 0.4f);
+              setParameter (*processor, sorvel::parameters::output, 0.8f);
+          } },
+    };
+
+    auto* recorder = new RepaintRecorder (*editor);
+    editor->setCachedComponentImage (recorder);
+    editor->setVisible (true); // repaints pass up through visible components only
+    auto paint = [&] (juce::Image& image, const juce::RectangleList<int>* within) {
+        juce::Graphics g (image);
+        if (within != nullptr)
+            g.reduceClipRegion (*within);
+        editor->paintEntireComponent (g, false);
+    };
+    for (int width : { 440, 880 })
+        for (const auto& c : cases)
+        {
+            editor->setSize (width, width * 560 / 440);
+            setParameter (*processor, sorvel::parameters::cutoff, 1000.0f);
+            setParameter (*processor, sorvel::parameters::resonance, 0.5f);
+            setParameter (*processor, sorvel::parameters::mix, 1.0f);
+            setParameter (*processor, sorvel::parameters::output, 0.5f);
+            graph.mouseMove (Mouse::at (graph, { 2.0f, 2.0f }));
+            panel.onVerticalBlank (1.0); // the same timestamp each frame: no glide, the values are shown at once
+            juce::Image repainted (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+            juce::Image whole = repainted.createCopy();
+            paint (repainted, nullptr);
+            const auto before = repainted.createCopy();
+
+            recorder->asked.clear();
+            c.change();
+            EXPECT_TRUE (recorder->asked.isEmpty()) << c.name << ": asked the window before the frame";
+            panel.onVerticalBlank (1.0);
+            paint (repainted, &recorder->asked);
+            paint (whole, nullptr);
+
+            EXPECT_GT (differenceBetween (before, whole).pixels, 100) << c.name;
+            const auto left = differenceBetween (repainted, whole);
+            EXPECT_LE (left.furthest, 2) << c.name << " at " << width << " px: the frame left pixels other than a whole paint";
+            EXPECT_LE (left.pixels, editor->getWidth() * editor->getHeight() / 1000) << c.name << " at " << width << " px";
+        }
+    editor->setCachedComponentImage (nullptr);
+}
+
+// The areas a frame asks for, joined while joining adds few pixels: every pixel asked for stays
+// asked for, overlapping and touching pieces become one, distant ones stay apart.
+TEST (FrameRepaints, JoinsTheAreasAFrameAsksForWhileThatCostsLessThanARectangle)
+{
+    using R = juce::Rectangle<int>;
+    struct Case { const char* name; std::vector<R> asked; size_t rectangles; };
+    const Case cases[] = {
+        { "nothing", {}, 0 },
+        { "one", { { 10, 10, 5, 5 } }, 1 },
+        { "one inside another", { { 0, 0, 100, 100 }, { 10, 10, 5, 5 } }, 1 },
+        { "a marker cut in three by what it crosses", { { 93, 94, 5, 67 }, { 93, 161, 5, 31 }, { 93, 192, 5, 19 }, { 93, 211, 5, 49 } }, 1 },
+        { "overlapping boxes", { { 0, 0, 40, 40 }, { 30, 30, 40, 40 } }, 1 },
+        { "near neighbours", { { 0, 0, 30, 30 }, { 35, 0, 30, 30 } }, 1 },
+        { "far apart", { { 0, 0, 30, 30 }, { 300, 300, 30, 30 } }, 2 },
+        { "long strips side by side, a gap between", { { 0, 0, 400, 10 }, { 0, 20, 400, 10 } }, 2 },
+        { "a knob's pieces and a distant readout", { { 86, 330, 23, 9 }, { 70, 330, 6, 9 }, { 80, 320, 20, 12 }, { 49, 396, 150, 20 } }, 2 },
+    };
+    const double allowance = 2048.0;
+    for (const auto& c : cases)
+    {
+        const auto joined = FrameRepaints::fewestRectangles (c.asked, allowance);
+        EXPECT_EQ (joined.size(), c.rectangles) << c.name;
+        juce::RectangleList<int> asked, given;
+        for (const auto& r : c.asked)
+            asked.add (r);
+        for (const auto& r : joined)
+            given.add (r);
+        for (const auto& r : asked)
+            EXPECT_TRUE (given.containsRectangle (r)) << c.name << ": left out " << r.toString();
+        EXPECT_LE (areaOf (given) - areaOf (asked), allowance * (double) (c.asked.size() - joined.size())) << c.name;
+    }
 }
 
 TEST_F (Editor, NodeSitsOnThe1kLineAndThe0dBLineAtTheDefaults)
