@@ -258,7 +258,7 @@ PLACES = [
     ("window: clearing and handing over the picture", ("performAnyPendingRepaintsNow",)),
     ("graph: what a change repaints", ("ResponseDisplay::showChanges",)),
     ("mouse and parameters (events, sliders, host gestures)", ("handleMouseEvent", "Slider::Pimpl", "AudioProcessorValueTreeState")),
-    ("frame clock (the glide)", ("vBlankManager", "onVerticalBlank")),
+    ("frame clock (the glide, handing the frame's repaints over)", ("vBlankManager", "onVerticalBlank")),
     ("host (jalv: UI idle, port writes, its toolkit)", ("jalv_", "gtk_main", "g_main", "__libc_start_call_main")),
     ("plug-in's message loop: X events, timers, waiting", ("MessageThread",)),
 ]
