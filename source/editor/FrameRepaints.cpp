@@ -17,8 +17,20 @@ bool FrameRepaints::invalidate (const juce::Rectangle<int>& area)
 {
     if (handingOver)
         return true; // on its way to the window
-    if (! area.isEmpty())
+    if (area.isEmpty())
+        return false;
+    if (asked.size() >= mostKept)
+    {
+        auto all = area;
+        for (const auto& r : asked)
+            all = all.getUnion (r);
+        asked.clear();
+        asked.push_back (all);
+    }
+    else
+    {
         asked.push_back (area);
+    }
     return false;
 }
 

@@ -23,6 +23,10 @@ public:
     /** Window pixels that cost the window as much as one more rectangle. */
     static constexpr double rectangleCost = 2048.0;
 
+    /** Areas kept between two frames at most: with no frame coming (an editor built but never
+        shown, while the host automates), what is asked is kept as the one area holding it all. */
+    static constexpr size_t mostKept = 64;
+
     /** The areas to repaint for the areas asked: the two that cover least beyond what they cover
         already are joined into one, again and again, while that is at most allowance pixels. */
     static std::vector<juce::Rectangle<int>> fewestRectangles (std::vector<juce::Rectangle<int>> asked, double allowance);

@@ -403,6 +403,38 @@ TEST (FrameRepaints, JoinsTheAreasAFrameAsksForWhileThatCostsLessThanARectangle)
     }
 }
 
+// Without frames (an editor built but never shown while the host automates it) what is asked stays
+// bounded and is all repainted at the next frame.
+TEST (FrameRepaints, AskedWithoutFramesStaysBoundedAndIsAllHandedOver)
+{
+    juce::Component parent, panel;
+    parent.setSize (1000, 1000);
+    parent.setVisible (true);
+    panel.setBounds (parent.getLocalBounds());
+    parent.addAndMakeVisible (panel);
+    auto* repaints = new FrameRepaints (panel);
+    panel.setCachedComponentImage (repaints);
+    auto* window = new RepaintRecorder (parent);
+    parent.setCachedComponentImage (window);
+    repaints->handOver();
+    window->asked.clear();
+
+    juce::RectangleList<int> asked;
+    for (int i = 0; i < 10000; ++i)
+    {
+        const juce::Rectangle<int> r ((i * 37) % 990, (i * 91) % 990, 10, 10);
+        panel.repaint (r);
+        asked.add (r);
+    }
+    EXPECT_TRUE (window->asked.isEmpty()) << "nothing before the frame";
+    repaints->handOver();
+    EXPECT_LE (window->asked.getNumRectangles(), (int) FrameRepaints::mostKept);
+    for (const auto& r : asked)
+        ASSERT_TRUE (window->asked.containsRectangle (r)) << r.toString();
+    panel.setCachedComponentImage (nullptr);
+    parent.setCachedComponentImage (nullptr);
+}
+
 TEST_F (Editor, NodeSitsOnThe1kLineAndThe0dBLineAtTheDefaults)
 {
     const auto node = graph.nodePosition();
