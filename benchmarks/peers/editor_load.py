@@ -30,8 +30,15 @@ import tempfile
 import threading
 import time
 
-from Xlib import X, display
-from Xlib.ext import damage, xtest
+# Linux only, as the rest of the peer benchmark: it reads each process's CPU time from /proc
+# (os.sysconf's clock ticks), and drives an X server (Xvfb, XTEST, DAMAGE), JACK and Debian's
+# plug-ins. Nothing builds or runs it on Windows or macOS; said plainly there, before anything below
+# (python-xlib, /proc) can fail less clearly.
+if not sys.platform.startswith("linux"):
+    sys.exit("editor_load.py runs on Linux only: it reads /proc and drives Xvfb and JACK")
+
+from Xlib import X, display  # noqa: E402 (after the platform guard)
+from Xlib.ext import damage, xtest  # noqa: E402
 
 EVENTS_PER_SECOND = 60
 # Window positions of the peers' knobs and nodes, in the host's window (menu bar included), as jalv.gtk
@@ -322,11 +329,6 @@ def ratio(value, reference):
 
 
 def main():
-    # Linux only, as the rest of the peer benchmark: it reads each process's CPU time from /proc, and
-    # drives an X server (Xvfb, XTEST, DAMAGE), JACK and Debian's plug-ins. Nothing builds or runs it
-    # on Windows or macOS; said plainly there rather than failing on a missing /proc.
-    if not sys.platform.startswith("linux"):
-        sys.exit("editor_load.py runs on Linux only: it reads /proc and drives Xvfb and JACK")
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--jalv", required=True, help="jalv built with GTK 2 (jalv.gtk)")
     parser.add_argument("--seconds", type=float, default=20.0, help="length of each measurement")

@@ -29,7 +29,7 @@ public:
 
     /** The areas to repaint for the areas asked: the two that cover least beyond what they cover
         already are joined into one, again and again, while that is at most allowance pixels. */
-    static std::vector<juce::Rectangle<int>> fewestRectangles (std::vector<juce::Rectangle<int>> asked, double allowance);
+    static std::vector<juce::Rectangle<int>> fewestRectangles (std::vector<juce::Rectangle<int>> areas, double allowance);
 
     void paint (juce::Graphics& g) override { component.paintEntireComponent (g, false); }
     bool invalidateAll() override { return invalidate (component.getLocalBounds()); }
