@@ -119,7 +119,8 @@ void ResponseDisplay::moveNodeTo (juce::Point<float> p)
 //==============================================================================
 void ResponseDisplay::paint (juce::Graphics& g)
 {
-    picture.paint (g, *this, view());
+    // What the last change showed: the areas each frame repaints are measured from it.
+    picture.paint (g, *this, shown);
 }
 
 void ResponseDisplay::resized()

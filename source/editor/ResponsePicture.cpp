@@ -5,6 +5,7 @@
 #include "dsp/LowPassResponse.h"
 #include "util/ExactCompare.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -128,11 +129,18 @@ double ResponsePicture::plottedLevelAt (double hz, const GraphView& view) const
 
 float ResponsePicture::readoutTextWidth (const juce::String& text) const
 {
-    if (const auto* measured = readoutWidths.find ([&] (const MeasuredText& m) { return m.text == text; }))
-        return measured->width;
-    auto& measured = readoutWidths.replaceOlder();
-    measured = { text, sorvel::compat::getStringBounds (fonts->mono (10.0f), text).getWidth() };
-    return measured.width;
+    // The readout's font is monospaced and has no kerning, so a line is as wide as its characters'
+    // advances together: each character is measured once. (The text changes with every frame of a
+    // drag, and shaping it anew was most of what placing the box cost.)
+    float total = 0.0f;
+    for (const auto c : text)
+    {
+        auto known = std::find_if (readoutAdvances.begin(), readoutAdvances.end(), [c] (const auto& a) { return a.first == c; });
+        if (known == readoutAdvances.end())
+            known = readoutAdvances.insert (known, { c, sorvel::compat::getStringBounds (fonts->mono (10.0f), juce::String::charToString (c)).getWidth() });
+        total += known->second;
+    }
+    return total;
 }
 
 juce::Rectangle<float> ResponsePicture::readoutBox (const GraphView& view) const

@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 /** What the response graph shows: the filter's setting and the rate it runs at, and whether the node
@@ -119,15 +120,9 @@ private:
         size_t newest = 0;
     };
 
-    struct MeasuredText
-    {
-        juce::String text;
-        float width = 0.0f;
-    };
-
-    // Each view's curve is built once, not for every paint, and the readout's width is measured once
-    // for its text (shaping the text is most of what placing the box costs).
+    // Each view's curve is built once, not for every paint; each character of the readout is measured
+    // once.
     mutable LastTwo<Curve> curves;
     mutable Columns columns;
-    mutable LastTwo<MeasuredText> readoutWidths;
+    mutable std::vector<std::pair<juce::juce_wchar, float>> readoutAdvances;
 };

@@ -7,6 +7,8 @@
 #include "PluginEditor.h"
 #include "dsp/LowPassResponse.h"
 #include "util/ExactCompare.h"
+#include "compat/JuceCompatGui.h"
+#include "editor/BrandFonts.h"
 #include "editor/Theme.h"
 
 #include <gtest/gtest.h>
@@ -596,6 +598,22 @@ TEST_F (Editor, ReadoutBoxFlipsAwayFromTheEdges)
         EXPECT_EQ (box.getRight() < node.x, c.left) << c.cutoff << ", " << c.damping;
         EXPECT_EQ (box.getY() > node.y, c.below) << c.cutoff << ", " << c.damping;
         EXPECT_EQ (box.getHeight(), 20.0f);
+    }
+}
+
+// The box is measured a character at a time; it must be as wide as the whole text shaped at once,
+// for every character the parameters' texts use.
+TEST_F (Editor, ReadoutBoxIsAsWideAsItsTextShapedWhole)
+{
+    ResponsePicture picture;
+    picture.setSize (440, 230);
+    const juce::SharedResourcePointer<BrandFonts> fonts;
+    for (const char* text : { "1.00 kHz  \xc2\xb7  Q 0.71", "20 Hz  \xc2\xb7  Q 50.0", "20.0 kHz  \xc2\xb7  Q 0.50", "-", "" })
+    {
+        const auto readout = juce::String::fromUTF8 (text);
+        const GraphView view { 1000.0, 0.5, 48000.0, true, readout };
+        const float whole = sorvel::compat::getStringBounds (fonts->mono (10.0f), readout).getWidth();
+        EXPECT_NEAR (picture.readoutBox (view).getWidth(), whole + 16.0f, 0.01f) << text;
     }
 }
 
