@@ -179,8 +179,10 @@ void ResponsePicture::addNodeArea (juce::RectangleList<int>& area, const GraphVi
     const juce::Rectangle<int> bounds (width, height);
     auto add = [&] (juce::Rectangle<float> r) { area.add (r.getSmallestIntegerContainer().getIntersection (bounds)); };
 
-    add ({ node.x - 2.0f, 0.0f, 4.0f, (float) height }); // the dashed marker through the node
-    add (juce::Rectangle<float> (30.0f, 30.0f).withCentre (node)); // the node and its halo
+    // Each with a pixel's margin: the marker's dashes are a pixel wide, the halo 26 px across.
+    const auto plot = graphAxes.plotArea();
+    add ({ node.x - 1.0f, plot.getY() - 1.0f, 2.0f, plot.getHeight() + 2.0f }); // the dashed marker through the node
+    add (juce::Rectangle<float> (28.0f, 28.0f).withCentre (node)); // the node and its halo
     if (view.nodeActive)
         add (readoutBox (view).expanded (2.0f));
 }
