@@ -37,10 +37,7 @@ public:
         return { std::polar (1.0, -w), std::polar (1.0, -2.0 * w) };
     }
 
-    double magnitude (const Delays& d) const
-    {
-        return std::abs ((b0 + b1 * d.z1 + b2 * d.z2) / (1.0 + a1 * d.z1 + a2 * d.z2));
-    }
+    double magnitude (const Delays& d) const { return std::sqrt (squaredMagnitude (d)); }
 
     double magnitude (double hz) const { return magnitude (delaysAt (hz, rate)); }
 
@@ -50,13 +47,20 @@ public:
     /** The same with the delays at hz already known. */
     double levelDb (double hz, const Delays& atHz, double floorDb) const
     {
-        const double m = magnitude (atHz);
-        if (hz < 0.5 * rate && m > 0.0)
-            return std::max (20.0 * std::log10 (m), floorDb);
+        const double power = squaredMagnitude (atHz);
+        if (hz < 0.5 * rate && power > 0.0)
+            return std::max (10.0 * std::log10 (power), floorDb);
         return floorDb;
     }
 
 private:
+    // |H|^2 as the ratio of the two squared magnitudes: no complex division and no square roots,
+    // which were most of what a curve of a few hundred points cost to evaluate.
+    double squaredMagnitude (const Delays& d) const
+    {
+        return std::norm (b0 + b1 * d.z1 + b2 * d.z2) / std::norm (1.0 + a1 * d.z1 + a2 * d.z2);
+    }
+
     double rate, b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
 };
 } // namespace sorvel
