@@ -6,7 +6,7 @@
 
 /** Holds back what a component and its children ask to repaint until the frame, and then hands it
     to the window as the few rectangles that cost it least. A window pays for every rectangle about
-    as much as for two thousand pixels: the renderer meets each with every shape it fills, and on
+    as much as for six thousand pixels: the renderer meets each with every shape it fills, and on
     X11 each goes to the server as a transfer of its own, answered by an event of its own. A frame's
     changes ask for many small pieces (the graph's band, the node and its marker, two knobs' arcs and
     pointers, their readouts), which overlap and so are split further on their way. Given to the
@@ -20,8 +20,9 @@ public:
     /** At the frame, before the window paints: repaints what was asked since the last frame. */
     void handOver();
 
-    /** Window pixels that cost the window as much as one more rectangle. */
-    static constexpr double rectangleCost = 2048.0;
+    /** Window pixels that cost the window as much as one more rectangle (measured in jalv: a node
+        or knob drag cost least with 6144 of the 2048, 6144 and 16384 tried). */
+    static constexpr double rectangleCost = 6144.0;
 
     /** Areas kept between two frames at most: with no frame coming (an editor built but never
         shown, while the host automates), what is asked is kept as the one area holding it all. */
