@@ -259,7 +259,7 @@ def measure(session, activity, seconds, xvfb_pid, pointer, profile=None):
 
 # Where a drag's time goes, by the first of these a sample's stack holds (leaf to root), for --profile.
 PLACES = [
-    ("graph: drawing", ("ResponseDisplay::paint",)),
+    ("graph: drawing", ("ResponseDisplay::paint", "ResponsePicture::paint")),
     ("knobs: drawing", ("Knob::paint",)),
     ("readouts, faders, panel: drawing", ("Label::paint", "Fader::paint", "Content::paint", "LowPassFilterGUI::paint")),
     ("window: clearing and handing over the picture", ("performAnyPendingRepaintsNow",)),
