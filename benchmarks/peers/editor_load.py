@@ -32,13 +32,12 @@ import time
 
 # Linux only, as the rest of the peer benchmark: it reads each process's CPU time from /proc
 # (os.sysconf's clock ticks), and drives an X server (Xvfb, XTEST, DAMAGE), JACK and Debian's
-# plug-ins. Nothing builds or runs it on Windows or macOS; said plainly there, before anything below
-# (python-xlib, /proc) can fail less clearly.
-if not sys.platform.startswith("linux"):
-    sys.exit("editor_load.py runs on Linux only: it reads /proc and drives Xvfb and JACK")
-
-from Xlib import X, display  # noqa: E402 (after the platform guard)
-from Xlib.ext import damage, xtest  # noqa: E402
+# plug-ins. Nothing builds or runs it on Windows or macOS. Elsewhere the module still imports (its
+# perf-report reading, where_time_goes, is portable), and main says plainly that it cannot run.
+LINUX = sys.platform.startswith("linux")
+if LINUX:
+    from Xlib import X, display
+    from Xlib.ext import damage, xtest
 
 EVENTS_PER_SECOND = 60
 # Window positions of the peers' knobs and nodes, in the host's window (menu bar included), as jalv.gtk
@@ -80,7 +79,9 @@ EDITORS = [sorvel(440), sorvel(880)] + PEERS
 
 
 def cpu_seconds(pid):
-    """User plus system time of a process, all its threads."""
+    """User plus system time of a process, all its threads (from Linux's /proc)."""
+    if not LINUX:
+        raise OSError("a process's CPU time is read from /proc, which only Linux has")
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
@@ -329,6 +330,8 @@ def ratio(value, reference):
 
 
 def main():
+    if not LINUX:
+        sys.exit("editor_load.py runs on Linux only: it reads /proc and drives Xvfb and JACK")
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--jalv", required=True, help="jalv built with GTK 2 (jalv.gtk)")
     parser.add_argument("--seconds", type=float, default=20.0, help="length of each measurement")

@@ -55,7 +55,7 @@ public:
 
 private:
     // |H|^2 as the ratio of the two squared magnitudes: no complex division and no square roots,
-    // which were most of what a curve of a few hundred points cost to evaluate.
+    // which were a third of what a curve of a few hundred points cost to evaluate.
     double squaredMagnitude (const Delays& d) const
     {
         return std::norm (b0 + b1 * d.z1 + b2 * d.z2) / std::norm (1.0 + a1 * d.z1 + a2 * d.z2);
