@@ -1,5 +1,7 @@
 #include "lv2/HostParameters.h"
 
+#include "util/ExactCompare.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,19 +20,76 @@ HostParameters::HostParameters (juce::AudioProcessorValueTreeState& state)
 
 HostParameters::~HostParameters() { stopTimer(); }
 
-void HostParameters::setFromHost (std::size_t index, float plainValue) noexcept
+float HostParameters::legalNormalisedValue (std::size_t index, float plainValue) const noexcept
 {
-    if (std::isnan (plainValue) || heldByEditor[index])
-        return;
     const auto& spec = controlPorts[index].parameter;
+    return parameters[index]->convertTo0to1 (std::clamp (plainValue, spec.start, spec.end));
+}
+
+bool HostParameters::isAwaitingEcho (std::size_t index, float normalised) noexcept
+{
+    auto deadline = echoDeadlines[index].load();
+    if (deadline == 0)
+        return false;
+    // The host has the editor's value, or has had long enough to send it: either way, its values
+    // count again from here on.
+    const bool answered = exactlyEquals (normalised, echoValues[index].load());
+    if (answered || (std::int32_t) (deadline - juce::Time::getMillisecondCounter()) <= 0)
+    {
+        // Unless the UI has sent a newer value meanwhile.
+        echoDeadlines[index].compare_exchange_strong (deadline, 0u);
+        return false;
+    }
+    return true;
+}
+
+bool HostParameters::setFromHost (std::size_t index, float plainValue) noexcept
+{
+    if (std::isnan (plainValue))
+        return true; // nothing the parameter could hold: there is nothing to disagree about
+    if (isHeldByEditor (index))
+        return false;
+    const float normalised = legalNormalisedValue (index, plainValue);
+    if (isAwaitingEcho (index, normalised))
+        return false;
     auto& parameter = *parameters[index];
-    parameter.setValue (parameter.convertTo0to1 (std::clamp (plainValue, spec.start, spec.end)));
-    undelivered[index] = true;
+    if (exactlyDiffers (parameter.getValue(), normalised))
+    {
+        parameter.setValue (normalised);
+        undelivered[index] = true;
+    }
+    return true;
 }
 
 float HostParameters::plainValue (std::size_t index) const noexcept
 {
     return parameters[index]->convertFrom0to1 (parameters[index]->getValue());
+}
+
+float HostParameters::normalisedValue (std::size_t index) const noexcept { return parameters[index]->getValue(); }
+
+void HostParameters::holdForEditor (std::size_t index) noexcept { ++editorHolds[index]; }
+
+void HostParameters::releaseForEditor (std::size_t index) noexcept
+{
+    // Never below zero: a release without its hold (a UI closed and opened again) changes nothing.
+    auto holds = editorHolds[index].load();
+    while (holds > 0 && ! editorHolds[index].compare_exchange_weak (holds, holds - 1))
+    {
+    }
+}
+
+void HostParameters::releaseAllForEditor() noexcept
+{
+    for (auto& holds : editorHolds)
+        holds = 0;
+}
+
+void HostParameters::expectHostEcho (std::size_t index, float plainValue) noexcept
+{
+    echoValues[index] = legalNormalisedValue (index, plainValue);
+    const auto deadline = juce::Time::getMillisecondCounter() + echoWaitMs;
+    echoDeadlines[index] = deadline == 0 ? 1u : deadline;
 }
 
 void HostParameters::deliver()

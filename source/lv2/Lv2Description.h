@@ -43,9 +43,13 @@ namespace legacy
     inline std::string uiUri() { return std::string (legacyUri) + ":UI"; }
 } // namespace legacy
 
-/** The state both plug-ins save and restore: the processor's state blob, in JUCE's base-64 text form,
-    under 1.1's key, so that either plug-in reads what the other saved. */
+/** 1.1's state, which 1.1's plug-in saves and both restore: the processor's state blob, in JUCE's
+    base-64 text form (the plug-in with control ports saved it too, up to 1.2.0). */
 inline std::string stateKey() { return std::string (legacyUri) + ":StateString"; }
+
+/** The plug-in with control ports keeps its parameters in its ports, which the host saves; its state
+    holds the one setting that is no port, the editor's width (an atom:Int, in pixels). */
+inline std::string editorWidthKey() { return std::string (pluginUri) + "#editorWidth"; }
 
 /** The editor, an X11 UI in the same binary. */
 inline std::string pluginUiUri() { return std::string (pluginUri) + "#ui"; }

@@ -2,6 +2,7 @@
 
 #include "lv2/Features.h"
 #include "lv2/PatchMessages.h"
+#include "util/ExactCompare.h"
 
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
@@ -53,8 +54,7 @@ Instance::Instance (bool isLegacy, double rate, int maxBlock, LV2_URID_Map& m)
         processor = std::make_unique<LowPassAudioProcessor>();
         parameters = std::make_unique<HostParameters> (processor->parameterState);
     });
-    for (std::size_t i = 0; i < controlPorts.size(); ++i)
-        lastControlValues[i] = controlPorts[i].defaultValue();
+    announced.fill (std::numeric_limits<float>::quiet_NaN());
     // Prepared now as well as on activation, so that a host that runs before activating gets sound.
     activate();
 }
@@ -190,16 +190,21 @@ void Instance::process (std::uint32_t offset, std::uint32_t numSamples) noexcept
 
 void Instance::applyControlPorts() noexcept
 {
+    // The ports are the plug-in's settings: whenever a port holds something other than what its
+    // parameter holds, the parameter takes it, however the host came to write it (automation, an undo,
+    // a value set while nothing ran). HostParameters leaves out only what the editor has just moved past.
     for (std::size_t i = 0; i < controls.size(); ++i)
     {
         if (controls[i] == nullptr)
             continue;
         const float value = *controls[i];
-        if (std::memcmp (&value, &lastControlValues[i], sizeof value) == 0)
+        auto& known = agreed[i];
+        if (std::memcmp (&value, &known.port, sizeof value) == 0 && exactlyEquals (known.normalised, parameters->normalisedValue (i)))
             continue;
-        lastControlValues[i] = value;
-        if (const auto plain = controlPorts[i].parameterValueFor (value))
-            parameters->setFromHost (i, *plain);
+        const auto plain = controlPorts[i].parameterValueFor (value);
+        if (plain && ! parameters->setFromHost (i, *plain))
+            continue; // still to be decided: looked at again next block
+        known = { value, parameters->normalisedValue (i) };
     }
 }
 
@@ -210,7 +215,12 @@ void Instance::applyPatchMessages() noexcept
     const auto requests = readPatchMessages (*patchIn, urids);
     for (std::size_t i = 0; i < requests.values.size(); ++i)
         if (requests.values[i])
+        {
             parameters->setFromHost (i, *requests.values[i]);
+            // The host knows what it sent; should the parameter not take it (the editor holds it), the
+            // difference is announced.
+            announced[i] = parameters->legalNormalisedValue (i, *requests.values[i]);
+        }
     if (requests.valuesAsked)
         announceValues = true;
 }
@@ -226,17 +236,31 @@ void Instance::writeLegacyOutputs() noexcept
     if (capacity < sizeof (LV2_Atom_Sequence_Body))
         return;
     clearSequence (*patchOut, urids);
-    if (! announceValues.load())
+    // Values the host did not set itself (the editor's edits, a restored state) reach its view too.
+    bool changed = announceValues.load();
+    for (std::size_t i = 0; i < announced.size(); ++i)
+        changed = changed || exactlyDiffers (announced[i], parameters->normalisedValue (i));
+    if (! changed)
         return;
     std::array<float, controlPorts.size()> values {};
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = parameters->plainValue (i);
     if (writeValues (*patchOut, capacity, urids, values))
+    {
         announceValues = false;
+        for (std::size_t i = 0; i < announced.size(); ++i)
+            announced[i] = parameters->legalNormalisedValue (i, values[i]);
+    }
 }
 
 LV2_State_Status Instance::save (LV2_State_Store_Function store, LV2_State_Handle handle)
 {
+    if (! legacy)
+    {
+        // The host saves the ports with it, and presets it makes are port values alone.
+        const std::int32_t width = processor->editorWidth.load();
+        return store (handle, urids.editorWidthKey, &width, sizeof width, urids.atomInt, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    }
     juce::MemoryBlock blob;
     MessageThread::call ([&] {
         parameters->deliver(); // the host's latest values, into the state the processor saves
@@ -248,6 +272,26 @@ LV2_State_Status Instance::save (LV2_State_Store_Function store, LV2_State_Handl
 }
 
 LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
+{
+    // 1.1's state: what 1.1's plug-in saves, and what this one saved up to 1.2.0.
+    const auto status = restoreProcessorState (retrieve, handle);
+    if (status != LV2_STATE_SUCCESS || legacy)
+        return status;
+
+    size_t size = 0;
+    std::uint32_t type = 0, flags = 0;
+    const void* width = retrieve (handle, urids.editorWidthKey, &size, &type, &flags);
+    if (width == nullptr)
+        return LV2_STATE_SUCCESS;
+    if (type != urids.atomInt || size != sizeof (std::int32_t))
+        return LV2_STATE_ERR_BAD_TYPE;
+    std::int32_t pixels = 0;
+    std::memcpy (&pixels, width, sizeof pixels);
+    processor->editorWidth = pixels; // the editor applies its limits when it opens
+    return LV2_STATE_SUCCESS;
+}
+
+LV2_State_Status Instance::restoreProcessorState (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
 {
     // A missing state leaves the settings as they are (a preset may hold port values only); one the
     // plug-in cannot read leaves them too, and the host hears why.
@@ -271,6 +315,10 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
 
     bool restored = false;
     MessageThread::call ([&] {
+        // JUCE's parameter state sets a parameter from a restored tree only where the value differs
+        // from the one it last heard of: the host's latest values go to it first, or a value the host
+        // set just before (still undelivered) would stand against the state.
+        parameters->deliver();
         const HostParameters::ScopedHostChange fromHost (*parameters);
         restored = processor->restoreState (blob.getData(), (int) blob.getSize());
     });

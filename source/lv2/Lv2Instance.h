@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 namespace sorvel::lv2
@@ -43,6 +44,7 @@ public:
 private:
     Instance (bool legacy, double sampleRate, int maxBlockSize, LV2_URID_Map& map);
 
+    LV2_State_Status restoreProcessorState (LV2_State_Retrieve_Function, LV2_State_Handle);
     void applyControlPorts() noexcept;
     void applyPatchMessages() noexcept;
     void writeLegacyOutputs() noexcept;
@@ -65,10 +67,18 @@ private:
     LV2_Atom_Sequence* patchOut = nullptr;
     float* latency = nullptr;
 
-    /** The last value seen on each control port, in the port's units: a port value is applied when it
-        changes, so that a state restored meanwhile is not overwritten by ports the host left as they
-        were. It starts at the defaults, where a new instance's parameters are. */
-    std::array<float, controlPorts.size()> lastControlValues {};
+    /** Each control port's value, and its parameter's, when the two last agreed: while neither has
+        moved since, there is nothing to compare. */
+    struct Agreement
+    {
+        float port = std::numeric_limits<float>::quiet_NaN(); // NaN: nothing known yet
+        float normalised = 0.0f;
+    };
+    std::array<Agreement, controlPorts.size()> agreed {};
+
+    /** 1.1's parameters as last told to the host (0 to 1, NaN before the first announcement): a value
+        that differs (an edit in the editor) is announced. */
+    std::array<float, controlPorts.size()> announced {};
 
     /** 1.1's plug-in tells the host its values (patch:Set on its output) at the start, when asked
         (patch:Get) and after a state is restored, as 1.1 did. */

@@ -58,8 +58,7 @@ public:
         });
         // The host hears the end of every gesture the editor had open, and no parameter stays held.
         idle();
-        for (std::size_t i = 0; i < controlPorts.size(); ++i)
-            dsp.getParameters().setHeldByEditor (i, false);
+        dsp.getParameters().releaseAllForEditor();
     }
 
     LV2UI_Widget widget() const { return editor->getWindowHandle(); }
@@ -89,7 +88,7 @@ public:
                 case Event::gestureEnd:
                     if (touch != nullptr && ! dsp.isLegacy())
                         touch->touch (touch->handle, port, false);
-                    dsp.getParameters().setHeldByEditor (e.index, false);
+                    dsp.getParameters().releaseForEditor (e.index);
                     break;
             }
         }
@@ -99,6 +98,21 @@ public:
             hostResize->ui_resize (hostResize->handle, size.x, size.y);
         }
         return 0;
+    }
+
+    /** The host's value of one of its ports, on its UI thread: a control port's value is the host's
+        setting, which the plug-in takes at once (the host may not be running it: a transport at rest),
+        and which the editor then shows. */
+    void portEvent (std::uint32_t port, std::uint32_t bufferSize, std::uint32_t format, const void* buffer)
+    {
+        if (dsp.isLegacy() || format != 0 || bufferSize != sizeof (float) || buffer == nullptr || port < firstControlPort
+            || port >= firstControlPort + controlPorts.size())
+            return;
+        float value = 0.0f;
+        std::memcpy (&value, buffer, sizeof value);
+        const auto index = (std::size_t) (port - firstControlPort);
+        if (const auto plain = controlPorts[index].parameterValueFor (value))
+            dsp.getParameters().setFromHost (index, *plain);
     }
 
     /** The host resized our window: the editor takes the size, keeping its proportions. */
@@ -146,7 +160,7 @@ private:
     {
         if (const auto i = editedIndex (p, index))
         {
-            dsp.getParameters().setHeldByEditor (*i, true);
+            dsp.getParameters().holdForEditor (*i);
             push ({ Event::gestureBegin, *i, 0.0f });
         }
     }
@@ -171,6 +185,8 @@ private:
         parameter's own). */
     void sendValue (std::size_t index, float plainValue)
     {
+        // Marked before it is sent: the host may take it at once.
+        dsp.getParameters().expectHostEcho (index, plainValue);
         if (! dsp.isLegacy())
         {
             const float portValue = controlPorts[index].toPort (plainValue);
@@ -220,6 +236,11 @@ LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char*, const char*, LV2
 
 void cleanup (LV2UI_Handle h) { delete &ui (h); }
 
+void portEvent (LV2UI_Handle h, std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer)
+{
+    ui (h).portEvent (port, size, format, buffer);
+}
+
 int idle (LV2UI_Handle h) { return ui (h).idle(); }
 
 int resize (LV2UI_Feature_Handle h, int width, int height) { return ui (h).resizedByHost (width, height); }
@@ -240,8 +261,8 @@ const void* extensionData (const char* uri)
 const std::string uris[] = { pluginUiUri(), legacy::uiUri() };
 
 const LV2UI_Descriptor descriptors[] = {
-    { uris[0].c_str(), instantiate, cleanup, nullptr, extensionData },
-    { uris[1].c_str(), instantiate, cleanup, nullptr, extensionData },
+    { uris[0].c_str(), instantiate, cleanup, portEvent, extensionData },
+    { uris[1].c_str(), instantiate, cleanup, portEvent, extensionData },
 };
 } // namespace
 } // namespace sorvel::lv2

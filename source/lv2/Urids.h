@@ -33,12 +33,13 @@ struct Urids
         patchProperty = id (LV2_PATCH__property);
         patchValue = id (LV2_PATCH__value);
         stateKey = id (lv2::stateKey().c_str());
+        editorWidthKey = id (lv2::editorWidthKey().c_str());
         for (size_t i = 0; i < controlPorts.size(); ++i)
             properties[i] = id (legacy::propertyUri (controlPorts[i].parameter).c_str());
     }
 
     LV2_URID atomString, atomFloat, atomDouble, atomInt, atomLong, atomUrid, atomObject, atomBlank, atomSequence,
-        atomEventTransfer, patchSet, patchGet, patchProperty, patchValue, stateKey;
+        atomEventTransfer, patchSet, patchGet, patchProperty, patchValue, stateKey, editorWidthKey;
 
     /** 1.1's patch property of each parameter, in the control ports' order. */
     std::array<LV2_URID, controlPorts.size()> properties;

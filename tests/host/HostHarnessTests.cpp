@@ -462,9 +462,12 @@ TEST_P (Hosted, RestoresStateWhileProcessing)
     EXPECT_EQ (after, changed);
 }
 
-TEST (BothFormats, SaveTheSameOwnStateForTheSameSettings)
+// The VST3 and 1.1's LV2 plug-in carry the plug-in's own state, the same bytes for the same settings;
+// the LV2 plug-in with control ports leaves the settings to its ports, which the host saves in the
+// editor's units, and keeps only the editor's width in its state.
+TEST (BothFormats, KeepTheSameSettingsInTheirStates)
 {
-    std::map<std::string, juce::MemoryBlock> own;
+    std::map<std::string, juce::MemoryBlock> hostStates;
     for (const auto& format : formats)
     {
         HostedPlugin hosted (format);
@@ -472,23 +475,25 @@ TEST (BothFormats, SaveTheSameOwnStateForTheSameSettings)
         ASSERT_NE (p, nullptr);
         hosted.applySettings (*p);
         runOneBlock (*p);
-        juce::MemoryBlock hostState;
-        p->getStateInformation (hostState);
-        own[format.label] = hosted.isVst3() ? ownStateFromVst3 (hostState) : ownStateFromLv2 (hostState);
+        p->getStateInformation (hostStates[format.label]);
     }
 
-    const auto& vst3 = own["VST3"];
+    const auto vst3 = ownStateFromVst3 (hostStates["VST3"]);
     ASSERT_GT (vst3.getSize(), 8u);
-#if defined(SORVEL_LV2_BUNDLE)
-    EXPECT_EQ (vst3, own["LV2"]);
-    EXPECT_EQ (vst3, own["LV2_1_1"]);
-#endif
-
-    // The settings are in it, in the plug-in's own words.
     const auto xml = juce::AudioProcessor::getXmlFromBinary (vst3.getData(), (int) vst3.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getChildByAttribute ("id", "cutoff")->getStringAttribute ("value"), "2500.0");
     EXPECT_EQ (xml->getChildByAttribute ("id", "wetDry")->getStringAttribute ("value"), "0.699999988079071");
+#if defined(SORVEL_LV2_BUNDLE)
+    EXPECT_EQ (vst3, ownStateFromLv2 (hostStates["LV2_1_1"]));
+
+    const auto& lv2 = hostStates["LV2"];
+    EXPECT_EQ (ownStateFromLv2 (lv2).getSize(), 0u) << "no second copy of the settings beside the ports";
+    const std::pair<const char*, float> ports[] = { { "cutoff", 2500.0f }, { "resonance", 2.5f }, { "wetDry", 70.0f }, { "output", -6.0206f } };
+    for (const auto& [symbol, value] : ports)
+        EXPECT_NEAR (portValueFromLv2 (lv2, symbol), value, 1.0e-3f) << symbol;
+    EXPECT_TRUE (lv2.toString().contains (juce::String ("<") + SORVEL_LV2_URI + "#editorWidth>")) << lv2.toString();
+#endif
 }
 
 #if defined(SORVEL_LV2_BUNDLE)
@@ -655,13 +660,28 @@ TEST (Lv2Editor, ADragInTheEditorReachesTheHostAsOneGesture)
     ASSERT_FALSE (recorder.values.empty());
     const auto held = cutoff.getValue();
     EXPECT_LT (held, cutoff.getDefaultValue()) << "dragged to a lower cutoff";
-    juce::MemoryBlock state;
-    p->getStateInformation (state);
-    const auto own = ownStateFromLv2 (state);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
-    ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getChildByAttribute ("id", "cutoff")->getDoubleAttribute ("value"),
-               std::round (20.0 + held * 19980.0)) << "the plug-in holds the host's value";
+
+    // The plug-in plays what the host holds: beside a second instance given the host's values, once the
+    // ramps have settled and the filters' memory of the drag has decayed, the two sound the same.
+    auto reference = hosted.load (48000.0, 256);
+    ASSERT_NE (reference, nullptr);
+    for (int i = 0; i < 4; ++i) // the node moves the resonance too
+        HostedPlugin::param (*reference, i).setValueNotifyingHost (HostedPlugin::param (*p, i).getValue());
+    juce::Random noise (12);
+    juce::AudioBuffer<float> dragged (2, 256), given (2, 256);
+    juce::MidiBuffer midi;
+    float largestDifference = 0.0f;
+    for (int block = 0; block < 200; ++block)
+    {
+        fillWithNoise (dragged, noise);
+        given.makeCopyOf (dragged);
+        p->processBlock (dragged, midi);
+        reference->processBlock (given, midi);
+        for (int c = 0; block == 199 && c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                largestDifference = std::max (largestDifference, std::abs (dragged.getSample (c, i) - given.getSample (c, i)));
+    }
+    EXPECT_LT (largestDifference, 1.0e-4f) << "the plug-in holds the host's value";
 
     cutoff.removeListener (&recorder);
     editor->setVisible (false);

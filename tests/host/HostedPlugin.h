@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <ostream>
 
@@ -185,5 +186,15 @@ inline juce::MemoryBlock ownStateFromLv2 (const juce::MemoryBlock& hostState)
     if (property.isEmpty() || ! own.fromBase64Encoding (property))
         return {};
     return own;
+}
+/** The value the Turtle preset JUCE's LV2 hosting writes holds for one port (the host saves every
+    control port's value), or NaN. */
+inline float portValueFromLv2 (const juce::MemoryBlock& hostState, const char* symbol)
+{
+    const auto afterSymbol = hostState.toString().fromFirstOccurrenceOf (juce::String ("lv2:symbol \"") + symbol + "\"", false, false);
+    const auto value = afterSymbol.fromFirstOccurrenceOf ("pset:value", false, false).trimStart();
+    if (afterSymbol.isEmpty() || value.isEmpty())
+        return std::numeric_limits<float>::quiet_NaN();
+    return value.initialSectionContainingOnly ("0123456789.-+eE").getFloatValue();
 }
 } // namespace sorvel::test

@@ -57,11 +57,13 @@ protected:
         ASSERT_EQ (other.types.size(), 1) << GetParam().other << " (build the other preset first)";
     }
 
+    /** What the plug-in saves: the VST3's own state; the LV2's whole preset as the host writes it (its
+        ports hold the settings, its state the editor's width). */
     juce::MemoryBlock ownState (juce::AudioPluginInstance& p) const
     {
         juce::MemoryBlock hostState;
         p.getStateInformation (hostState);
-        return here.isVst3() ? ownStateFromVst3 (hostState) : ownStateFromLv2 (hostState);
+        return here.isVst3() ? ownStateFromVst3 (hostState) : hostState;
     }
 };
 
