@@ -5,6 +5,8 @@
 #include "compat/JuceCompatGui.h"
 #include "editor/Theme.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::Colour dividerColour { 0xff1a1a1a };
@@ -190,12 +192,31 @@ void LowPassFilterGUI::paint (juce::Graphics& g)
     g.fillAll (Theme::background);
 }
 
+juce::Rectangle<float> LowPassFilterGUI::panelBoundsWithin (juce::Rectangle<int> area)
+{
+    // The width decides where the area is at least as tall as that width's panel (every size the
+    // editor's constrainer makes is: its height is the width's, rounded), the height elsewhere; then the
+    // size limits. A host may give any area (an LV2 host's window, maximised): the panel keeps its
+    // proportions in the middle of it.
+    const int heightForWidth = juce::roundToInt (area.getWidth() * designHeight / (double) designWidth);
+    const double fitted = area.getHeight() >= heightForWidth ? area.getWidth() / (double) designWidth
+                                                               : area.getHeight() / (double) designHeight;
+    const auto scale = (float) juce::jlimit ((double) minWidth / designWidth, (double) maxWidth / designWidth, fitted);
+    const float width = (float) designWidth * scale, height = (float) designHeight * scale;
+    // On whole pixels, and never above or left of the area: an area too small for the panel shows its
+    // top left, the title.
+    const float x = juce::jmax (0.0f, std::round (((float) area.getWidth() - width) * 0.5f));
+    const float y = juce::jmax (0.0f, std::round (((float) area.getHeight() - height) * 0.5f));
+    return { x, y, width, height };
+}
+
 void LowPassFilterGUI::resized()
 {
-    // The panel keeps its design size; one transform scales all of it.
-    content.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) designWidth));
+    // The panel keeps its design size; one transform scales and places all of it.
+    const auto panel = panelBoundsWithin (getLocalBounds());
+    content.setTransform (juce::AffineTransform::scale (panel.getWidth() / (float) designWidth).translated (panel.getX(), panel.getY()));
     content.setBounds (0, 0, designWidth, designHeight);
-    processorRef.editorWidth = getWidth();
+    processorRef.editorWidth = juce::roundToInt (panel.getWidth());
 }
 
 // The processor's editor, defined with the editor so that the processor needs none of its headers.

@@ -12,8 +12,9 @@
 
 class LowPassAudioProcessor;
 
-/** The plug-in window: one 440 x 560 panel drawn in design pixels and scaled as a whole. Its width is
-    remembered in the processor, so a reopened editor or a reloaded project comes back at that size. */
+/** The plug-in window: one 440 x 560 panel drawn in design pixels and scaled as a whole, centred in
+    whatever area the window has. The panel's width is remembered in the processor, so a reopened
+    editor or a reloaded project comes back at that size. */
 class LowPassFilterGUI : public juce::AudioProcessorEditor
 {
 public:
@@ -25,6 +26,10 @@ public:
 
     static constexpr int designWidth = 440, designHeight = 560;
     static constexpr int minWidth = 330, minHeight = 420, maxWidth = 880, maxHeight = 1120;
+
+    /** Where the panel lies in an editor of the area's size: as large as fits within the size limits,
+        its proportions kept, centred. */
+    static juce::Rectangle<float> panelBoundsWithin (juce::Rectangle<int> area);
 
     /** The panel: every control, bound to its parameter, laid out in design pixels. */
     class Content : public juce::Component

@@ -7,9 +7,12 @@
 #include "lv2/Features.h"
 #include "lv2/Lv2Instance.h"
 #include "lv2/PatchMessages.h"
+#include "window/X11Desktop.h"
+#include "window/EmbeddedEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 
 #include <cstring>
@@ -22,25 +25,58 @@ namespace sorvel::lv2
 {
 namespace
 {
-class Ui : private juce::AudioProcessorListener, private juce::ComponentListener
+/** A URI's URID in the host's map, or 0 where the host gives no map. */
+LV2_URID urid (const LV2_Feature* const* features, const char* uri)
+{
+    auto* map = static_cast<LV2_URID_Map*> (const_cast<void*> (findFeature (features, LV2_URID__map)));
+    return map == nullptr || map->map == nullptr ? 0 : map->map (map->handle, uri);
+}
+
+/** The scale the host draws its own controls at, when it says (ui:scaleFactor among its options). */
+std::optional<double> scaleOffered (const LV2_Feature* const* features)
+{
+    auto* map = static_cast<LV2_URID_Map*> (const_cast<void*> (findFeature (features, LV2_URID__map)));
+    const auto* options = static_cast<const LV2_Options_Option*> (findFeature (features, LV2_OPTIONS__options));
+    if (map == nullptr || map->map == nullptr || options == nullptr)
+        return std::nullopt;
+    const auto scaleFactor = map->map (map->handle, LV2_UI__scaleFactor), atomFloat = map->map (map->handle, LV2_ATOM__Float);
+    for (auto* o = options; o->key != 0; ++o)
+        if (o->key == scaleFactor && o->type == atomFloat && o->size == sizeof (float) && o->value != nullptr)
+        {
+            float value = 0.0f;
+            std::memcpy (&value, o->value, sizeof value);
+            if (EmbeddedEditor::isUsableScale (value))
+                return value;
+        }
+    return std::nullopt;
+}
+
+class Ui : private juce::AudioProcessorListener
 {
 public:
     Ui (Instance& instance, LV2UI_Write_Function writeFunction, LV2UI_Controller hostController, void* parent,
-        const LV2UI_Resize* resizeFeature, const LV2UI_Touch* touchFeature)
-        : dsp (instance), write (writeFunction), controller (hostController), hostResize (resizeFeature), touch (touchFeature)
+        const LV2_Feature* const* features)
+        : dsp (instance), write (writeFunction), controller (hostController),
+          hostResize (static_cast<const LV2UI_Resize*> (findFeature (features, LV2_UI__resize))),
+          touch (static_cast<const LV2UI_Touch*> (findFeature (features, LV2_UI__touch))),
+          scaleFactorUrid (urid (features, LV2_UI__scaleFactor)), atomFloatUrid (urid (features, LV2_ATOM__Float))
     {
-        MessageThread::call ([this, parent] {
+        // The host's scale, or the desktop's where it says none (read here: it asks the X server).
+        const double scale = scaleOffered (features).value_or (x11::desktopScale());
+        MessageThread::call ([this, parent, scale] {
             // One editor per processor: a second UI on the same instance would share its owner.
-            if (dsp.getProcessor().getActiveEditor() != nullptr)
+            window = EmbeddedEditor::create (dsp.getProcessor(), scale);
+            if (window == nullptr)
                 return;
-            editor.reset (dsp.getProcessor().createEditorIfNeeded());
-            editor->addToDesktop (0, parent);
-            editor->setVisible (true);
-            editor->addComponentListener (this);
+            window->onResize = [this] (juce::Point<int> newSize) {
+                const std::lock_guard<std::mutex> guard (lock);
+                pendingSize = newSize;
+            };
+            window->attachTo (parent);
             dsp.getProcessor().addListener (this);
-            size = { editor->getWidth(), editor->getHeight() };
+            size = window->getSize();
         });
-        if (editor == nullptr)
+        if (window == nullptr)
             throw AlreadyOpen();
         if (hostResize != nullptr)
             hostResize->ui_resize (hostResize->handle, size.x, size.y);
@@ -51,9 +87,7 @@ public:
     ~Ui() override
     {
         MessageThread::call ([this] {
-            editor->removeComponentListener (this);
-            dsp.getProcessor().editorBeingDeleted (editor.get());
-            editor.reset(); // ends a drag still open, whose gesture end is queued
+            window.reset(); // ends a drag still open, whose gesture end is queued
             dsp.getProcessor().removeListener (this);
         });
         // The host hears the end of every gesture the editor had open, and no parameter stays held.
@@ -61,7 +95,7 @@ public:
         dsp.getParameters().releaseAllForEditor();
     }
 
-    LV2UI_Widget widget() const { return editor->getWindowHandle(); }
+    LV2UI_Widget widget() const { return window->getWindowHandle(); }
 
     /** On the host's UI thread: passes on what the editor did since the last call. */
     int idle()
@@ -92,11 +126,20 @@ public:
                     break;
             }
         }
-        if (hostResize != nullptr && newSize.x > 0 && newSize != size)
+        const bool resized = newSize.x > 0 && newSize != size;
+        if (resized)
         {
             size = newSize;
-            hostResize->ui_resize (hostResize->handle, size.x, size.y);
+            if (hostResize != nullptr)
+                hostResize->ui_resize (hostResize->handle, size.x, size.y);
         }
+        // JUCE rewrites the window's size hints as it settles a new size, without the limits; once it
+        // has (by the next idle), the limits are set again for embedders that read them then.
+        if (std::exchange (limitsDue, resized))
+            MessageThread::call ([this] {
+                if (window != nullptr) // not while closing
+                    window->publishSizeLimits();
+            });
         return 0;
     }
 
@@ -115,15 +158,44 @@ public:
             dsp.getParameters().setFromHost (index, *plain);
     }
 
-    /** The host resized our window: the editor takes the size, keeping its proportions. */
+    /** The host resized our window (in its pixels): the editor takes the size, its panel keeping its
+        proportions within it. */
     int resizedByHost (int width, int height)
     {
-        size = { width, height };
-        juce::MessageManager::callAsync ([target = juce::Component::SafePointer<juce::Component> (editor.get()), width, height] {
-            if (target != nullptr)
-                target->setSize (width, height);
+        if (width <= 0 || height <= 0)
+            return 1;
+        juce::Point<int> least;
+        MessageThread::call ([&] {
+            window->setSize ({ width, height });
+            size = window->getSize();
+            least = window->getMinimumSize();
         });
+        // Too small for the whole panel: the host hears what it takes (the window shows its top left
+        // meanwhile).
+        if (width < least.x || height < least.y)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            pendingSize = { juce::jmax (width, least.x), juce::jmax (height, least.y) };
+        }
         return 0;
+    }
+
+    /** The host's options after instantiation: a new scale redraws the editor at it, and the host
+        hears the new size. */
+    std::uint32_t setOptions (const LV2_Options_Option* options)
+    {
+        for (auto* o = options; o != nullptr && o->key != 0; ++o)
+            if (o->key == scaleFactorUrid && o->type == atomFloatUrid && o->size == sizeof (float) && o->value != nullptr)
+            {
+                float scale = 0.0f;
+                std::memcpy (&scale, o->value, sizeof scale);
+                if (! EmbeddedEditor::isUsableScale (scale))
+                    return LV2_OPTIONS_ERR_BAD_VALUE;
+                MessageThread::call ([&] { window->setScale (scale); });
+                const std::lock_guard<std::mutex> guard (lock);
+                pendingSize = window->getSize();
+            }
+        return LV2_OPTIONS_SUCCESS;
     }
 
 private:
@@ -173,14 +245,6 @@ private:
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
-    void componentMovedOrResized (juce::Component& c, bool, bool wasResized) override
-    {
-        if (! wasResized)
-            return;
-        const std::lock_guard<std::mutex> guard (lock);
-        pendingSize = { c.getWidth(), c.getHeight() };
-    }
-
     /** The host hears a value on the parameter's port, in the port's units (1.1's: a patch:Set in the
         parameter's own). */
     void sendValue (std::size_t index, float plainValue)
@@ -203,8 +267,10 @@ private:
     const LV2UI_Controller controller;
     const LV2UI_Resize* const hostResize;
     const LV2UI_Touch* const touch;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    juce::Point<int> size;
+    const LV2_URID scaleFactorUrid, atomFloatUrid;
+    std::unique_ptr<EmbeddedEditor> window;
+    juce::Point<int> size; // what the host was last told, in its pixels
+    bool limitsDue = true;
 
     std::mutex lock;
     std::vector<Event> pending;
@@ -222,9 +288,7 @@ LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char*, const char*, LV2
         return nullptr;
     try
     {
-        auto* created = new Ui (*dsp, write, controller, parent,
-                                static_cast<const LV2UI_Resize*> (findFeature (features, LV2_UI__resize)),
-                                static_cast<const LV2UI_Touch*> (findFeature (features, LV2_UI__touch)));
+        auto* created = new Ui (*dsp, write, controller, parent, features);
         *widget = created->widget();
         return created;
     }
@@ -245,16 +309,23 @@ int idle (LV2UI_Handle h) { return ui (h).idle(); }
 
 int resize (LV2UI_Feature_Handle h, int width, int height) { return ui (h).resizedByHost (width, height); }
 
+std::uint32_t getOptions (LV2_Handle, LV2_Options_Option*) { return LV2_OPTIONS_ERR_UNKNOWN; }
+
+std::uint32_t setOptions (LV2_Handle h, const LV2_Options_Option* options) { return ui (h).setOptions (options); }
+
 const void* extensionData (const char* uri)
 {
     static const LV2UI_Idle_Interface idleInterface { idle };
     static const LV2UI_Resize resizeInterface { nullptr, resize };
+    static const LV2_Options_Interface optionsInterface { getOptions, setOptions };
     if (uri == nullptr)
         return nullptr;
     if (std::strcmp (uri, LV2_UI__idleInterface) == 0)
         return &idleInterface;
     if (std::strcmp (uri, LV2_UI__resize) == 0)
         return &resizeInterface;
+    if (std::strcmp (uri, LV2_OPTIONS__interface) == 0)
+        return &optionsInterface;
     return nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/ui/ui.h>
 
@@ -180,8 +181,16 @@ struct UiHost
 
     enum Refusal { mustOpen, mayBeRefused };
 
-    explicit UiHost (Host& h, Refusal refusal = mustOpen) : host (h)
+    /** The host offers the UI its drawing scale (ui:scaleFactor), 1 unless told: the tests do not
+        depend on the desktop they run on. A scale of 0 offers none. */
+    explicit UiHost (Host& h, Refusal refusal = mustOpen, float hostScale = 1.0f) : host (h), scale (hostScale)
     {
+        options[0] = { LV2_OPTIONS_INSTANCE, 0, host.id (LV2_UI__scaleFactor), sizeof scale, host.id (LV2_ATOM__Float), &scale };
+        int n = 0;
+        for (auto* f : { &parentFeature, &instanceFeature, &touchEntry, &host.mapFeature, &resizeEntry })
+            features[n++] = f;
+        if (scale > 0.0f)
+            features[n++] = &optionsEntry;
         lv2::MessageThread::call ([this] {
             window = std::make_unique<juce::Component>();
             window->setSize (440, 560);
@@ -214,6 +223,13 @@ struct UiHost
     }
 
     void idle() { EXPECT_EQ (idleInterface->idle (ui), 0); }
+
+    /** The host gives the UI's window a size (its pixels), through the UI's resize interface. */
+    int resize (int width, int height)
+    {
+        const auto* resizing = static_cast<const LV2UI_Resize*> (descriptor->extension_data (LV2_UI__resize));
+        return resizing->ui_resize (ui, width, height);
+    }
 
     /** The host tells the UI what one of its ports holds. */
     void portEvent (std::uint32_t port, float value) { descriptor->port_event (ui, port, sizeof value, 0, &value); }
@@ -258,16 +274,27 @@ struct UiHost
         static_cast<UiHost*> (h)->sent.push_back ({ grabbed ? Sent::touchOn : Sent::touchOff, port, 0.0f });
     }
 
+    static int askedToResize (LV2UI_Feature_Handle h, int width, int height)
+    {
+        static_cast<UiHost*> (h)->sizesAsked.push_back ({ width, height });
+        return 0;
+    }
+
     Host& host;
     std::unique_ptr<juce::Component> window;
     void* parent = nullptr;
+    float scale;
+    LV2_Options_Option options[2] {};
     LV2UI_Touch touchFeature { this, touch };
-    LV2_Feature parentFeature {}, instanceFeature {}, touchEntry { LV2_UI__touch, &touchFeature };
-    const LV2_Feature* features[4] { &parentFeature, &instanceFeature, &touchEntry, nullptr };
+    LV2UI_Resize resizeFeature { this, askedToResize };
+    LV2_Feature parentFeature {}, instanceFeature {}, touchEntry { LV2_UI__touch, &touchFeature },
+        resizeEntry { LV2_UI__resize, &resizeFeature }, optionsEntry { LV2_OPTIONS__options, options };
+    const LV2_Feature* features[7] {};
     const LV2UI_Descriptor* descriptor = nullptr;
     LV2UI_Handle ui = nullptr;
     const LV2UI_Idle_Interface* idleInterface = nullptr;
     std::vector<Sent> sent;
+    std::vector<juce::Point<int>> sizesAsked; // what the UI asked the host for, in the host's pixels
 };
 
 /** The editor's slider bound to one parameter, found by the end of its range. */

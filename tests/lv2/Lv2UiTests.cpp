@@ -4,12 +4,17 @@
 #include "BareXServer.h"
 #include "Lv2TestHost.h"
 #include "PluginEditor.h"
+#include "window/EmbeddedEditor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <limits>
 #include <optional>
+#include <string>
+#include <utility>
 #include <set>
 #include <thread>
 #include <vector>
@@ -287,6 +292,90 @@ TEST (Lv2Ui, AControlGrabbedAgainBeforeTheIdleStaysTheEditors)
     host.controls[0] = 1500.0f;
     host.run();
     EXPECT_EQ (host.value ("cutoff"), 1500.0f) << "released with the last end";
+}
+
+namespace
+{
+/** The editor's panel in the UI's window, in the window's pixels (the host's, under Xvfb), and the
+    window's size. */
+std::pair<juce::Rectangle<float>, juce::Point<int>> panelInWindow (Host& host)
+{
+    std::pair<juce::Rectangle<float>, juce::Point<int>> found;
+    lv2::MessageThread::call ([&] {
+        auto* editor = dynamic_cast<LowPassFilterGUI*> (host.instance().getProcessor().getActiveEditor());
+        auto* window = editor->getTopLevelComponent();
+        auto& panel = editor->getContent();
+        found = { window->getLocalArea (&panel, panel.getLocalBounds().toFloat()), { window->getWidth(), window->getHeight() } };
+    });
+    return found;
+}
+} // namespace
+
+// The host gives the editor's window any size, in its own pixels, at its own scale: the whole panel
+// shows at its proportions, as large as fits within its limits and centred, the host hears sizes in its
+// pixels and, where it gave too little, the size the panel takes; the width stored is the panel's.
+TEST (Lv2Ui, TheEditorFitsAnySizeTheHostGivesAtItsScale)
+{
+    for (float scale : { 1.0f, 1.5f, 2.0f })
+    {
+        SCOPED_TRACE ("scale " + std::to_string (scale));
+        Host host (false);
+        UiHost ui (host, UiHost::mustOpen, scale);
+        const auto px = [scale] (double editorPixels) { return juce::roundToInt (editorPixels * scale); };
+        ASSERT_FALSE (ui.sizesAsked.empty());
+        EXPECT_EQ (ui.sizesAsked.front(), juce::Point<int> (px (440), px (560))) << "the host hears its own pixels";
+
+        struct Case { int width, height; };
+        const Case sizes[] = { { 1500, 700 }, { 300, 900 }, { 100, 100 }, { 4000, 3000 }, { px (660), px (840) }, { px (500), px (1400) } };
+        for (const auto& size : sizes)
+        {
+            SCOPED_TRACE (std::to_string (size.width) + "x" + std::to_string (size.height));
+            ui.sizesAsked.clear();
+            EXPECT_EQ (ui.resize (size.width, size.height), 0);
+            ui.idle();
+            const auto [panel, window] = panelInWindow (host);
+            EXPECT_EQ (window, juce::Point<int> (size.width, size.height)) << "the window takes the host's size";
+            EXPECT_NEAR (panel.getWidth() / panel.getHeight(), 440.0f / 560.0f, 0.002f);
+            EXPECT_GE (panel.getWidth(), 330.0f * scale - 0.5f);
+            EXPECT_LE (panel.getWidth(), 880.0f * scale + 0.5f);
+            EXPECT_EQ (host.instance().getProcessor().editorWidth.load(), juce::roundToInt (panel.getWidth() / scale));
+            const bool roomy = size.width >= px (330) && size.height >= px (420);
+            if (roomy)
+            {
+                EXPECT_TRUE (juce::Rectangle<float> (0.0f, 0.0f, (float) size.width, (float) size.height).expanded (0.5f).contains (panel))
+                    << "the whole panel shows";
+                // Centred on whole pixels of the editor's (a pixel and a half of the host's at 1.5).
+                EXPECT_NEAR (panel.getX(), (float) size.width - panel.getRight(), scale + 0.5f) << "centred";
+                EXPECT_NEAR (panel.getY(), (float) size.height - panel.getBottom(), scale + 0.5f) << "centred";
+                EXPECT_TRUE (ui.sizesAsked.empty());
+            }
+            else
+            {
+                const juce::Point<int> least (std::max (size.width, px (330)), std::max (size.height, px (420)));
+                EXPECT_EQ (ui.sizesAsked, std::vector<juce::Point<int>> { least }) << "the host hears what the panel takes";
+            }
+        }
+    }
+}
+
+// A host may change its scale while the editor is open (the options interface): the editor redraws at
+// it and the host hears the new size.
+TEST (Lv2Ui, ANewScaleFromTheHostRedrawsTheEditorAtIt)
+{
+    Host host (false);
+    UiHost ui (host);
+    const auto* options = static_cast<const LV2_Options_Interface*> (ui.descriptor->extension_data (LV2_OPTIONS__interface));
+    ASSERT_NE (options, nullptr);
+    ui.sizesAsked.clear();
+    for (float scale : { 2.0f, 0.0f, std::numeric_limits<float>::quiet_NaN(), 1.5f })
+    {
+        const LV2_Options_Option set[] = { { LV2_OPTIONS_INSTANCE, 0, host.id (LV2_UI__scaleFactor), sizeof scale, host.id (LV2_ATOM__Float), &scale },
+                                           { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
+        EXPECT_EQ (options->set (ui.ui, set), EmbeddedEditor::isUsableScale (scale) ? LV2_OPTIONS_SUCCESS : LV2_OPTIONS_ERR_BAD_VALUE) << scale;
+        ui.idle();
+    }
+    EXPECT_EQ (ui.sizesAsked, (std::vector<juce::Point<int>> { { 880, 1120 }, { 660, 840 } }));
+    EXPECT_NEAR (panelInWindow (host).first.getWidth(), 660.0f, 0.5f);
 }
 
 // A host may instantiate the UI twice on one instance; the editor has one owner, so the second is

@@ -237,10 +237,12 @@ void writeLegacyPlugin (std::ostream& out, const std::string& version)
 
 void writeUi (std::ostream& out, const std::string& ui)
 {
+    // The host's scale comes with its options (when it has one), at instantiation or later.
     out << uri (ui) << "\n"
         << "\tlv2:requiredFeature ui:idleInterface , ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"
-        << "\tlv2:optionalFeature ui:resize , ui:touch ;\n"
-        << "\tlv2:extensionData ui:idleInterface , ui:resize .\n";
+        << "\tlv2:optionalFeature ui:resize , ui:touch , opts:options , urid:map ;\n"
+        << "\topts:supportedOption ui:scaleFactor ;\n"
+        << "\tlv2:extensionData ui:idleInterface , ui:resize , opts:interface .\n";
 }
 
 bool write (const std::string& path, const std::string& text)
