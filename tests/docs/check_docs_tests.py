@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The link check on a small repository made for it: every kind of broken link it has to find, and
-the links and look-alikes it has to leave alone."""
+"""The documentation's checks on a small repository made for them: every kind of broken link and stale
+release name they have to find, and the links and look-alikes they have to leave alone."""
 
 import shutil
 import subprocess
@@ -11,7 +11,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import check_links  # noqa: E402
+import check_docs  # noqa: E402
 
 README = """\
 # Demo
@@ -37,6 +37,9 @@ echo "[not a link](nowhere-either.md)"
 """
 
 GUIDE = """\
+Install `sorvel_1.2.0_amd64.deb` or Sorvel-1.2.0-windows-x64-setup.exe; 1.1.0 saved old states,
+and Sorvel-1.1.0-macos.pkg was the last to lack the AU.
+
 Setup
 =====
 
@@ -70,7 +73,7 @@ class LinkCheck(unittest.TestCase):
         subprocess.run(["git", "init", "-q", str(self.root)], check=True)
 
     def test_finds_each_broken_link_and_only_those(self):
-        problems, documents = check_links.check(self.root)
+        problems, documents = check_docs.check(self.root)
         self.assertEqual(documents, 2)
         self.assertEqual(len(problems), len(EXPECTED), "\n".join(problems))
         for (file, line, destination, reason), problem in zip(EXPECTED, problems):
@@ -78,20 +81,25 @@ class LinkCheck(unittest.TestCase):
             self.assertIn(reason, problem)
 
     def test_anchors_follow_githubs_headings(self):
-        self.assertEqual(check_links.anchors(GUIDE), {"setup", "keys-and-values", "keys-and-values-1", "sorvel-render-typed"})
+        self.assertEqual(check_docs.anchors(GUIDE), {"setup", "keys-and-values", "keys-and-values-1", "sorvel-render-typed"})
         fenced = textwrap.dedent("""\
             ```
             # not a heading
             ```
             ## Real
             """)
-        self.assertEqual(check_links.anchors(fenced), {"real"})
+        self.assertEqual(check_docs.anchors(fenced), {"real"})
+
+    def test_finds_release_files_of_another_version(self):
+        self.assertEqual(check_docs.check_release_names(self.root.resolve(), "1.2.0"),
+                         ["docs/guide.md:2: 'Sorvel-1.1.0...' names version 1.1.0; the project is 1.2.0"])
+        self.assertEqual(len(check_docs.check_release_names(self.root.resolve(), "1.2.1")), 3)
 
     def test_a_repository_without_broken_links_passes(self):
         for name in ("README.md",):
             text = (self.root / name).read_text()
             (self.root / name).write_text(text.split("## Broken")[0] + "[ref]: docs/guide.md#setup\n")
-        problems, _ = check_links.check(self.root)
+        problems, _ = check_docs.check(self.root)
         self.assertEqual(problems, [])
 
 

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Checks the relative links and images of README.md and docs/*.md: each must name a file or folder of
-the repository (not one git ignores, such as a build folder), and a #anchor must name a heading of
-the Markdown file it points into. Absolute links (http:, https:, mailto:) are not fetched.
+"""Checks README.md and docs/*.md against the repository:
+- every relative link and image names a file or folder of the repository (not one git ignores, such
+  as a build folder), and a #anchor names a heading of the Markdown file it points into; absolute
+  links (http:, https:, mailto:) are not fetched;
+- every release file named (sorvel_1.2.0_amd64.deb, Sorvel-1.2.0-macos.pkg, ...) carries the
+  project's version, so that a version bump cannot leave the install instructions behind.
 
-    check_links.py ROOT        ROOT is the repository; prints each broken link, exits 1 if any
+    check_docs.py ROOT VERSION    prints each problem, exits 1 if any
 """
 
 import re
@@ -23,6 +26,8 @@ REFERENCE = re.compile(r"^ {0,3}\[[^\]]+\]:\s*(<[^>]*>|\S+)")
 HTML_LINK = re.compile(r"<(?:a|img)\b[^>]*?\b(?:href|src)\s*=\s*[\"']([^\"']*)[\"']", re.IGNORECASE)
 HTML_ANCHOR = re.compile(r"<[a-z][^>]*?\b(?:id|name)\s*=\s*[\"']([^\"']+)[\"']", re.IGNORECASE)
 SCHEME = re.compile(r"^[A-Za-z][A-Za-z0-9+.-]*:")
+# The packages' names (scripts/package.sh, packaging/macos/make-pkg.sh) with the version they carry.
+RELEASE_FILE = re.compile(r"\b(?:sorvel_|Sorvel-)(\d+\.\d+\.\d+)(?=[_-])")
 
 
 def prose_lines(text, blank_code_spans=True):
@@ -102,6 +107,18 @@ def documents(root):
     return [p for p in [root / "README.md", *sorted((root / "docs").glob("*.md"))] if p.is_file()]
 
 
+def check_release_names(root, version):
+    """Release files named with another version than the project's, as 'file:line: message'."""
+    problems = []
+    for document in documents(root):
+        for number, line in enumerate(document.read_text(encoding="utf-8").splitlines(), 1):
+            for match in RELEASE_FILE.finditer(line):
+                if match.group(1) != version:
+                    problems.append(f"{document.relative_to(root)}:{number}: '{match.group(0)}...' names version "
+                                    f"{match.group(1)}; the project is {version}")
+    return problems
+
+
 def check(root):
     """The broken links of the repository at root, as 'file:line: message'."""
     root = root.resolve()
@@ -146,13 +163,15 @@ def check(root):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__.strip().splitlines()[-1].strip())
-    problems, count = check(Path(sys.argv[1]))
-    for problem in problems:
+    if len(sys.argv) != 3:
+        sys.exit("usage: " + __doc__.strip().splitlines()[-1].strip())
+    root, version = Path(sys.argv[1]), sys.argv[2]
+    links, count = check(root)
+    names = check_release_names(root.resolve(), version)
+    for problem in links + names:
         print(problem)
-    print(f"{len(problems)} broken links in {count} documents")
-    return 1 if problems else 0
+    print(f"{len(links)} broken links, {len(names)} release files of another version, in {count} documents")
+    return 1 if links or names else 0
 
 
 if __name__ == "__main__":
