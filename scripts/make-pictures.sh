@@ -18,7 +18,7 @@ in_display() {
 }
 
 tests=$PWD/build/test/tests
-filter=DocumentedPicture.*
+filter='DocumentedPicture.*'
 if ! "$tests/sorvel_editor_tests" --gtest_list_tests --gtest_filter="$filter" | grep -q IsWhatThisBuildDraws; then
     echo "make-pictures.sh: this test build has no picture check (it is made on Linux with Debian's JUCE 8 only)" >&2
     exit 1
