@@ -52,7 +52,7 @@ set(SORVEL_SANITIZERS "" CACHE STRING "Comma-separated -fsanitize= list, e.g. ad
 option(SORVEL_BUILD_FUZZERS "Build the libFuzzer targets (clang only)" OFF)
 set(SORVEL_FUZZ_SECONDS 20 CACHE STRING "Length of the fuzzing run inside the test suite")
 # A fixed seed keeps the suite's short run the same on every machine, so a new finding shows up in a
-# long run (README) and not as a chance failure of an unrelated change; 0 draws a new seed each run.
+# long run (docs/fuzzing.md) and not as a chance failure of an unrelated change; 0 draws a new seed each run.
 set(SORVEL_FUZZ_SEED 1 CACHE STRING "libFuzzer seed of the fuzzing run inside the test suite (0: random)")
 
 if(SORVEL_SANITIZERS)
