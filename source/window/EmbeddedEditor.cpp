@@ -68,12 +68,14 @@ void EmbeddedEditor::attachTo (void* parentWindow)
 
 void EmbeddedEditor::publishSizeLimits()
 {
+#if JUCE_LINUX
     if (! frame->isOnDesktop())
         return;
     // JUCE's own requests first (a round trip sends them), so that these hints are the window's last.
     juce::Desktop::getInstance().getMousePosition();
     const auto least = getMinimumSize(), most = getMaximumSize(), now = getSize();
     x11::publishSizeHints (frame->getWindowHandle(), least.x, least.y, most.x, most.y, now.x, now.y);
+#endif
 }
 
 void* EmbeddedEditor::getWindowHandle() const { return frame->getWindowHandle(); }
