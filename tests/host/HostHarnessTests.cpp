@@ -99,7 +99,7 @@ TEST_P (Hosted, ExposesTheFourParametersWithTheirRangesAndDefaults)
         { "resonance", "Resonance", { 0.4f / 0.89f, { "5.00", "0.51" } }, { (1.0f - 0.5f / 0.99f) / (5.0f - 0.5f / 0.99f), { "0.50505", "5" } },
           { 0.4f / 0.89f, { "0.1", "0.99" } } },
         { "wetDry", "Mix", { 1.0f, { "0%", "100%" } }, { 1.0f, { "0", "100" }, true }, { 1.0f, { "0", "1" } } },
-        { "output", "Output", { 0.5f, { "-inf dB", "0.0 dB" } }, { 1.0f - 6.0206f / 60.0f, { "-60", "0" } }, { 0.5f, { "0", "1" } } },
+        { "output", "Output", { 0.5f, { "-inf dB", "0.0 dB" } }, { 1.0f - 6.0206f / 40.1f, { "-40.1", "0" } }, { 0.5f, { "0", "1" } } },
     };
     const bool legacy = juce::String (GetParam().identifier) == SORVEL_LV2_LEGACY_URI;
 
@@ -146,7 +146,7 @@ TEST_P (Hosted, TurnsTypedTextIntoValuesThroughTheHost)
         { 1, "2", "2.00", "2", nullptr },              { 1, "0.25", nullptr, "0.50505", "0.25" },
         { 2, "150", "100%", "100", nullptr },          { 2, "25", "25%", "25", nullptr },
         { 2, "0.25", nullptr, nullptr, "0.25" },       { 3, "-inf", "-inf dB", nullptr, nullptr },
-        { 3, "inf", "-inf dB", nullptr, nullptr },     { 3, "-100", "-inf dB", "-60", nullptr },
+        { 3, "inf", "-inf dB", nullptr, nullptr },     { 3, "-100", "-inf dB", "-40.1", nullptr },
         { 3, "-6", "-6.0 dB", "-6", nullptr },         { 3, "+6", "0.0 dB", "0", nullptr },
         { 3, "-40", "-40.0 dB", "-40", nullptr },      { 3, "0.5", nullptr, nullptr, "0.5" },
     };
