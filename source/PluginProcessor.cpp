@@ -112,6 +112,7 @@ void LowPassAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
         filter.clearOutputHistory();
     }
     bypass.prepare (sampleRate);
+    filterRate = sampleRate;
 }
 
 void LowPassAudioProcessor::releaseResources() {}

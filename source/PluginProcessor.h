@@ -60,7 +60,15 @@ public:
     /** The editor's last width in pixels; 0 = none known. Travels with the saved state. */
     std::atomic<int> editorWidth { 0 };
 
+    /** The rate the filter runs at since the last prepareToPlay (an unusable rate keeps the one before);
+        0 before the first. The editor reads it on the message thread while a host may prepare on a
+        thread of its own, so it crosses as an atomic (JUCE's getSampleRate is a plain double, and the
+        wrappers set it before they prepare). */
+    double getFilterSampleRate() const noexcept { return filterRate.load(); }
+
 private:
+    std::atomic<double> filterRate { 0.0 };
+
     std::array<sorvel::Biquad, 2> filters {};
 
     // Read at every block straight from the parameters, which every format sets before it tells
