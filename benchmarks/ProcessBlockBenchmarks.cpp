@@ -24,7 +24,9 @@ void setSweepCutoff (LowPassAudioProcessor& processor, int block)
     cutoff->setValueNotifyingHost (cutoff->convertTo0to1 ((float) (100.0 * std::pow (80.0, t))));
 }
 
-void processBlock (benchmark::State& state, int numChannels, Automation automation)
+/** bypassed: processBlockBypassed, as JUCE's VST3 and AU wrappers call it while their bypass is on (the
+    filter runs on under the held crossfade). */
+void processBlock (benchmark::State& state, int numChannels, Automation automation, bool bypassed = false)
 {
     const int blockSize = (int) state.range (0);
     LowPassAudioProcessor processor;
@@ -55,7 +57,10 @@ void processBlock (benchmark::State& state, int numChannels, Automation automati
             parameters[2]->setValueNotifyingHost (flip ? 0.8f : 0.9f);
             parameters[3]->setValueNotifyingHost (flip ? 0.4f : 0.6f);
         }
-        processor.processBlock (buffer, midi);
+        if (bypassed)
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
@@ -121,6 +126,8 @@ BENCHMARK_CAPTURE (processBlock, mono_ramping, 1, Automation::ramping)->Apply (s
 BENCHMARK_CAPTURE (processBlock, stereo_ramping, 2, Automation::ramping)->Apply (sizes);
 BENCHMARK_CAPTURE (processBlock, mono_sweep, 1, Automation::sweep)->Arg (512);
 BENCHMARK_CAPTURE (processBlock, stereo_sweep, 2, Automation::sweep)->Arg (512);
+BENCHMARK_CAPTURE (processBlock, stereo_constant_bypassed, 2, Automation::constant, true)->Apply (sizes);
+BENCHMARK_CAPTURE (processBlock, stereo_ramping_bypassed, 2, Automation::ramping, true)->Apply (sizes);
 
 int main (int argc, char** argv)
 {

@@ -75,4 +75,20 @@ function(sorvel_allow_sanitizer_runtime_from_host)
     endif()
 endfunction()
 
+# A Linux plug-in binary exports its entry points and nothing else: a host that loads plug-ins into one
+# global namespace (RTLD_GLOBAL) would otherwise bind another plug-in's symbols of the same name to ours
+# or ours to theirs (JUCE's BinaryData for the fonts, and the C++ library's template instances, which its
+# headers declare visible whatever the compiler's visibility setting). A linker version script lists the
+# entry points and makes every other symbol local.
+function(sorvel_export_only target)
+    if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        return()
+    endif()
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}.exports")
+    list(JOIN ARGN "; " names)
+    file(CONFIGURE OUTPUT "${script}" CONTENT "{\n    global: ${names};\n    local: *;\n};\n")
+    target_link_options(${target} PRIVATE "LINKER:--version-script=${script}")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${script}")
+endfunction()
+
 include(${CMAKE_CURRENT_LIST_DIR}/Hardening.cmake)

@@ -47,6 +47,7 @@ set_target_properties(Sorvel_LV2 PROPERTIES
 if(NOT SORVEL_SANITIZERS)
     target_link_options(Sorvel_LV2 PRIVATE -Wl,--no-undefined)
 endif()
+sorvel_export_only(Sorvel_LV2 lv2_descriptor lv2ui_descriptor)
 set(lv2_turtle "${lv2_bundle}/manifest.ttl" "${lv2_bundle}/dsp.ttl" "${lv2_bundle}/ui.ttl")
 add_custom_command(OUTPUT ${lv2_turtle}
     COMMAND ${CMAKE_COMMAND} -E make_directory "${lv2_bundle}"

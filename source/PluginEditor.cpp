@@ -40,7 +40,7 @@ LowPassFilterGUI::Content::Content (LowPassAudioProcessor& p)
       resonanceReadout (resonanceKnob),
       mixReadout (mixFader),
       outputReadout (outputFader),
-      responseDisplay ([&p] { return p.getSampleRate(); }, cutoffKnob, resonanceKnob),
+      responseDisplay ([&p] { return p.getFilterSampleRate(); }, cutoffKnob, resonanceKnob),
       repaints (*new FrameRepaints (*this)),
       frameClock (sorvel::compat::attachVBlank (this, [this] (double t) { onVerticalBlank (t); })),
       titleWidth (sorvel::compat::getStringBounds (fonts->display (38.0f), "SORVEL").getWidth())

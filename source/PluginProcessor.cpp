@@ -111,11 +111,23 @@ void LowPassAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
         filter.sampleRate = (float) sampleRate;
         filter.clearOutputHistory();
     }
+    bypass.prepare (sampleRate);
+    filterRate = sampleRate;
 }
 
 void LowPassAudioProcessor::releaseResources() {}
 
 void LowPassAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, false);
+}
+
+void LowPassAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, true);
+}
+
+void LowPassAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -129,36 +141,43 @@ void LowPassAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     mixSmoothed.setTargetValue (mixValue->get());
     gainSmoothed.setTargetValue (outputValue->get());
 
+    // Outputs without an input are silent, bypassed or not.
     for (int channel = numInputs; channel < numOutputs; ++channel)
         buffer.clear (channel, 0, numSamples);
 
-    // The dry signal is read from each sample before its output overwrites it, so no copy is needed.
     float* channels[2] = { nullptr, nullptr };
     for (int channel = 0; channel < numInputs; ++channel)
         channels[channel] = buffer.getWritePointer (channel);
 
-    // Ramps run in short chunks with their coefficients computed ahead; once every smoother has
-    // arrived, the rest of the block runs with fixed coefficients.
-    for (int done = 0; done < numSamples;)
-    {
-        float* at[2] = { nullptr, nullptr };
-        for (int channel = 0; channel < numInputs; ++channel)
-            at[channel] = channels[channel] + done;
-        if (isSteady (numInputs))
-        {
-            processSteady (at, numInputs, numSamples - done);
-            break;
-        }
-        const int n = juce::jmin (sorvel::kernels::RampChunk::capacity, numSamples - done);
-        processRamp (at, numInputs, n);
-        done += n;
-    }
+    bypass.run (channels, numInputs, numSamples, bypassed,
+                [this, numInputs] (float* const* part, int n) { processFiltered (part, numInputs, n); });
 
     // A NaN or infinity that reached a section (from the input, or an overflow) would otherwise stay in
     // its history and silence the channel with NaNs until the next prepareToPlay.
     for (int channel = 0; channel < numInputs; ++channel)
         if (! filters[(size_t) channel].hasFiniteHistory())
             filters[(size_t) channel].clearHistory();
+}
+
+void LowPassAudioProcessor::processFiltered (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    // The dry signal is read from each sample before its output overwrites it, so no copy is needed.
+    // Ramps run in short chunks with their coefficients computed ahead; once every smoother has
+    // arrived, the rest of the block runs with fixed coefficients.
+    for (int done = 0; done < numSamples;)
+    {
+        float* at[2] = { nullptr, nullptr };
+        for (int channel = 0; channel < numChannels; ++channel)
+            at[channel] = channels[channel] + done;
+        if (isSteady (numChannels))
+        {
+            processSteady (at, numChannels, numSamples - done);
+            break;
+        }
+        const int n = juce::jmin (sorvel::kernels::RampChunk::capacity, numSamples - done);
+        processRamp (at, numChannels, n);
+        done += n;
+    }
 }
 
 bool LowPassAudioProcessor::isSteady (int numChannels) const noexcept

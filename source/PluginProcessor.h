@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Biquad.h"
+#include "dsp/BypassFade.h"
 #include "dsp/LowPassKernels.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,6 +24,11 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    /** What JUCE's VST3 and AU wrappers call while their own bypass parameter is on (the processor
+        declares none, so the parameters hosts see stay the four). The switch crossfades and the
+        filter runs on, as for the LV2's bypass, which calls it too. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -54,7 +60,15 @@ public:
     /** The editor's last width in pixels; 0 = none known. Travels with the saved state. */
     std::atomic<int> editorWidth { 0 };
 
+    /** The rate the filter runs at since the last prepareToPlay (an unusable rate keeps the one before);
+        0 before the first. The editor reads it on the message thread while a host may prepare on a
+        thread of its own, so it crosses as an atomic (JUCE's getSampleRate is a plain double, and the
+        wrappers set it before they prepare). */
+    double getFilterSampleRate() const noexcept { return filterRate.load(); }
+
 private:
+    std::atomic<double> filterRate { 0.0 };
+
     std::array<sorvel::Biquad, 2> filters {};
 
     // Read at every block straight from the parameters, which every format sets before it tells
@@ -71,6 +85,10 @@ private:
     sorvel::kernels::RampChunk ramp;
     std::array<sorvel::kernels::RampChunk::Coefficients, 2> rampCoefficients {};
 
+    sorvel::BypassFade bypass;
+
+    void process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
+    void processFiltered (float* const* channels, int numChannels, int numSamples) noexcept;
     bool isSteady (int numChannels) const noexcept;
     void processSteady (float* const* channels, int numChannels, int numSamples) noexcept;
     void processRamp (float* const* channels, int numChannels, int numSamples) noexcept;

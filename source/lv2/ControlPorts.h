@@ -8,6 +8,7 @@
 
 #include "Parameters.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -31,6 +32,7 @@ struct ControlPort
     const ParameterSpec& parameter;
     float minimum, maximum;     // in the port's units
     PortUnit unit;
+    const char* minimumLabel;   // what the minimum means where it is not its number (a scale point), or nullptr
     bool integer, logarithmic;  // integer: every whole number in the range is a value the plug-in holds
     const char* comment;
     float (*toPort) (float parameterValue);
@@ -60,25 +62,40 @@ namespace ports
     inline float shareToPercent (float share) { return share * 100.0f; }
     inline float percentToShare (float percent) { return percent / 100.0f; }
 
-    /** The output port's floor: it means silence, as "-inf dB" does in the editor. The quietest
-        sound the parameter holds is -40 dB (a gain of 0.01). */
-    inline constexpr float silenceDecibels = -60.0f;
-    inline float gainToDecibels (float gain) { return gain < 0.001f ? silenceDecibels : 20.0f * std::log10 (gain); }
-    inline float decibelsToGain (float decibels) { return decibels <= silenceDecibels ? 0.0f : std::pow (10.0f, decibels / 20.0f); }
+    /** The output port in decibels. The parameter is a linear gain in steps of 0.01: it holds nothing
+        between silence and 0.01 (-40 dB), so a port reaching further down would show levels it cannot
+        play (Ardour showed -50 dB over silence). The port's floor means silence (labelled "-inf dB", as
+        the editor shows it) and lies a tenth of a decibel below -40 dB: the least that the port's one
+        decimal ("%.1f dB") tells apart from -40.0 dB, so every value a host shows above the floor plays
+        -40 dB or more and, below -40 dB, at most a tenth of a decibel away from what is shown; above
+        -40 dB the parameter's own steps decide. Sessions saved with the earlier floor of -60 dB hold
+        values below this one, which are silence. */
+    inline constexpr float quietestDecibels = -40.0f; // the gain's smallest step, 20 log10 (0.01)
+    inline constexpr float silenceDecibels = quietestDecibels - 0.1f;
+    inline float gainToDecibels (float gain)
+    {
+        return gain < parameters::output.interval * 0.5f ? silenceDecibels : 20.0f * std::log10 (gain);
+    }
+    inline float decibelsToGain (float decibels)
+    {
+        if (decibels <= silenceDecibels)
+            return 0.0f;
+        return std::max (std::pow (10.0f, decibels / 20.0f), parameters::output.interval);
+    }
 } // namespace ports
 
 /** Q's steps follow the damping's (0.01), unevenly; the port's range ends are the range's own. */
 inline const std::array<ControlPort, parameters::all.size()> controlPorts {
-    ControlPort { parameters::cutoff, parameters::cutoff.start, parameters::cutoff.end, { "units:hz", nullptr, nullptr, nullptr }, true, true,
+    ControlPort { parameters::cutoff, parameters::cutoff.start, parameters::cutoff.end, { "units:hz", nullptr, nullptr, nullptr }, nullptr, true, true,
                   "The low-pass corner frequency.", ports::same, ports::same },
     ControlPort { parameters::resonance, ports::dampingToQ (parameters::resonance.end), ports::dampingToQ (parameters::resonance.start),
-                  { nullptr, "quality factor", "Q", "Q %.2f" }, false, false,
+                  { nullptr, "quality factor", "Q", "Q %.2f" }, nullptr, false, false,
                   "The filter's Q: the level at the cutoff frequency, 1.00 for a flat corner, higher for a resonant peak.",
                   ports::dampingToQ, ports::qToDamping },
-    ControlPort { parameters::mix, 0.0f, 100.0f, { nullptr, "percent", "%", "%.0f %%" }, true, false,
+    ControlPort { parameters::mix, 0.0f, 100.0f, { nullptr, "percent", "%", "%.0f %%" }, nullptr, true, false,
                   "The share of filtered signal in the output: 0 % all dry, 100 % all filtered.", ports::shareToPercent,
                   ports::percentToShare },
-    ControlPort { parameters::output, ports::silenceDecibels, 0.0f, { nullptr, "decibel", "dB", "%.1f dB" }, false, false,
+    ControlPort { parameters::output, ports::silenceDecibels, 0.0f, { nullptr, "decibel", "dB", "%.1f dB" }, "-inf dB", false, false,
                   "The output gain; the lowest setting is silence.", ports::gainToDecibels, ports::decibelsToGain },
 };
 

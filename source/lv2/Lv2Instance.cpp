@@ -46,7 +46,7 @@ Instance* Instance::create (bool legacy, double sampleRate, const LV2_Feature* c
 }
 
 Instance::Instance (bool isLegacy, double rate, int maxBlock, LV2_URID_Map& m)
-    : legacy (isLegacy), sampleRate (rate), maxBlockSize (maxBlock), urids (m), bypass (rate)
+    : legacy (isLegacy), sampleRate (rate), maxBlockSize (maxBlock), urids (m)
 {
     // JUCE's objects belong to the message thread: built, and later destroyed, there.
     MessageThread::call ([this] {
@@ -99,7 +99,6 @@ void Instance::activate()
 {
     processor->setRateAndBufferSizeDetails (sampleRate, maxBlockSize);
     processor->prepareToPlay (sampleRate, maxBlockSize);
-    bypassSettled = false;
 }
 
 void Instance::deactivate() { processor->releaseResources(); }
@@ -127,30 +126,9 @@ void Instance::run (std::uint32_t numSamples) noexcept
     }
     copyInputsToOutputs (numSamples);
 
-    // The filter runs while bypassed too, so that its memory is current when the host switches back;
-    // the switch fades (BypassFade). Bypassed means 0 on the host's port, as JUCE's wrappers read it.
-    const bool bypassed = enabled != nullptr && *enabled < 0.5f;
-    if (! bypassSettled)
-    {
-        bypass.jumpTo (bypassed);
-        bypassSettled = true;
-    }
-    if (bypass.isProcessedOnly (bypassed))
-    {
-        process (0, numSamples);
-        return;
-    }
-    for (std::uint32_t done = 0; done < numSamples;)
-    {
-        const auto n = std::min (dryPart, numSamples - done);
-        for (std::size_t c = 0; c < 2; ++c)
-            std::copy (outputs[c] + done, outputs[c] + done + n, dry[c].begin());
-        process (done, n);
-        float* processed[2] = { outputs[0] + done, outputs[1] + done };
-        const float* drySignal[2] = { dry[0].data(), dry[1].data() };
-        bypass.apply (processed, drySignal, 2, (int) n, bypassed);
-        done += n;
-    }
+    // Bypassed means 0 on the host's port, as JUCE's wrappers read it; the processor fades the switch
+    // as it does for JUCE's formats.
+    process (numSamples, enabled != nullptr && *enabled < 0.5f);
 }
 
 void Instance::copyInputsToOutputs (std::uint32_t numSamples) noexcept
@@ -172,7 +150,7 @@ void Instance::copyInputsToOutputs (std::uint32_t numSamples) noexcept
     }
 }
 
-void Instance::process (std::uint32_t offset, std::uint32_t numSamples) noexcept
+void Instance::process (std::uint32_t numSamples, bool bypassed) noexcept
 {
     // Parts of at most 2^16 samples, so that a block's length always fits JUCE's int. The parameters
     // are the same for every part, so the output is the same as for one block.
@@ -180,10 +158,13 @@ void Instance::process (std::uint32_t offset, std::uint32_t numSamples) noexcept
     for (std::uint32_t done = 0; done < numSamples;)
     {
         const auto n = std::min (longestPart, numSamples - done);
-        float* part[2] = { outputs[0] + offset + done, outputs[1] + offset + done };
+        float* part[2] = { outputs[0] + done, outputs[1] + done };
         juce::AudioBuffer<float> buffer (part, 2, (int) n);
         juce::MidiBuffer noMidi;
-        processor->processBlock (buffer, noMidi);
+        if (bypassed)
+            processor->processBlockBypassed (buffer, noMidi);
+        else
+            processor->processBlock (buffer, noMidi);
         done += n;
     }
 }

@@ -2,7 +2,6 @@
 
 #include "MessageThread.h"
 #include "PluginProcessor.h"
-#include "lv2/BypassFade.h"
 #include "lv2/ControlPorts.h"
 #include "lv2/HostParameters.h"
 #include "lv2/Urids.h"
@@ -49,7 +48,7 @@ private:
     void applyPatchMessages() noexcept;
     void writeLegacyOutputs() noexcept;
     void copyInputsToOutputs (std::uint32_t numSamples) noexcept;
-    void process (std::uint32_t offset, std::uint32_t numSamples) noexcept;
+    void process (std::uint32_t numSamples, bool bypassed) noexcept;
 
     const JuceRuntime runtime;
     const bool legacy;
@@ -83,11 +82,5 @@ private:
     /** 1.1's plug-in tells the host its values (patch:Set on its output) at the start, when asked
         (patch:Get) and after a state is restored, as 1.1 did. */
     std::atomic<bool> announceValues { true };
-
-    BypassFade bypass;
-    bool bypassSettled = false; // false until the first block after an activation
-    /** The dry signal of a part of the block while the bypass fades or holds. */
-    static constexpr std::uint32_t dryPart = 1024;
-    std::array<std::array<float, dryPart>, 2> dry {};
 };
 } // namespace sorvel::lv2

@@ -150,6 +150,7 @@ TEST (HostInput, AnUnusableSampleRateKeepsTheLastUsableOne)
                     prepareLikeAHost (*p, rate, 256);
                     prepareLikeAHost (*reference, expected, 256);
                     EXPECT_EQ (p->getSampleRate(), expected);
+                    EXPECT_EQ (p->getFilterSampleRate(), expected); // what the editor's curve is drawn for
 
                     if (ramping)
                         for (auto* q : { p.get(), reference.get() })

@@ -211,7 +211,8 @@ void runHostSequence (const std::uint8_t* data, std::size_t size)
 
     for (int step = 0; step < 64 && ! program.done(); ++step)
     {
-        switch (program.byte() % 10)
+        const int kind = program.byte() % 10;
+        switch (kind)
         {
             case 0: // prepare
             {
@@ -222,21 +223,26 @@ void runHostSequence (const std::uint8_t* data, std::size_t size)
                 break;
             }
             case 1:
-            case 2: // process, then a block of finite input that must come out finite again
+            case 2: // process (2: bypassed, as JUCE's VST3 and AU wrappers call it while their bypass is
+                    // on), then a block of finite input that must come out finite again
             {
+                const bool bypassed = kind == 2;
+                const auto process = [&] (juce::AudioBuffer<float>& b) {
+                    bypassed ? p.processBlockBypassed (b, midi) : p.processBlock (b, midi);
+                };
                 const int channels = 1 + program.byte() % 3;
                 juce::AudioBuffer<float> buffer (channels, program.number (9000));
                 auto input = fillInput (program, buffer);
                 onlyUnityInputSoFar = onlyUnityInputSoFar && input.withinUnity;
                 input.withinUnity = onlyUnityInputSoFar;
-                p.processBlock (buffer, midi);
+                process (buffer);
                 checkOutput (buffer, input);
 
                 juce::AudioBuffer<float> after (channels, 64);
                 for (int c = 0; c < channels; ++c)
                     for (int i = 0; i < 64; ++i)
                         after.setSample (c, i, (i % 8) < 4 ? 0.5f : -0.5f);
-                p.processBlock (after, midi);
+                process (after);
                 checkOutput (after, { true, onlyUnityInputSoFar });
                 break;
             }

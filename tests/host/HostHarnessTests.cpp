@@ -2,6 +2,7 @@
 // against what the plug-in promises: identity, buses, parameters, audio, state and editor.
 
 #include "BareXServer.h"
+#include "HostedFormats.h"
 #include "HostedPlugin.h"
 #include "ReferenceSignalPath.h"
 
@@ -19,45 +20,6 @@ using namespace sorvel::test;
 
 namespace
 {
-// The bundles from the build tree, unless the environment names others: SORVEL_VST3_BUNDLE and
-// SORVEL_LV2_BUNDLE installed ones (the package checks load what the package put in the system's
-// folders), SORVEL_HOSTED_BUILD another build folder of this source, whose bundles get the same checks
-// (the JUCE 7 build's, hosted by this build's harness).
-std::string bundlePath (const char* variable, const char* built)
-{
-    if (const char* named = std::getenv (variable); named != nullptr && *named != 0)
-        return named;
-    if (const char* other = std::getenv ("SORVEL_HOSTED_BUILD"); other != nullptr && *other != 0)
-        return juce::String (built).replace (SORVEL_BUILD_DIR, other).toStdString();
-    return built;
-}
-
-const std::string vst3BundlePath = bundlePath ("SORVEL_VST3_BUNDLE", SORVEL_VST3_BUNDLE);
-const char* const vst3Bundle = vst3BundlePath.c_str();
-
-#if defined(SORVEL_LV2_BUNDLE) // LV2 is built on Linux only
-const std::string lv2BundlePath = bundlePath ("SORVEL_LV2_BUNDLE", SORVEL_LV2_BUNDLE);
-const char* const lv2Bundle = lv2BundlePath.c_str();
-#endif
-
-const Format formats[] = {
-    { "VST3", "VST3", vst3Bundle, vst3Bundle },
-#if defined(SORVEL_LV2_BUNDLE)
-    { "LV2", "LV2", lv2Bundle, SORVEL_LV2_URI },
-    // The plug-in as 1.1 published it, which projects saved with 1.1 load: the same checks, through
-    // its patch properties.
-    { "LV2_1_1", "LV2", lv2Bundle, SORVEL_LV2_LEGACY_URI },
-#endif
-};
-
-class Hosted : public ::testing::TestWithParam<Format>, protected HostedPlugin
-{
-protected:
-    Hosted() : HostedPlugin (GetParam()) {}
-    void SetUp() override { ASSERT_EQ (types.size(), 1) << "no single plug-in found in " << GetParam().bundle; }
-};
-
-
 /** A host's audio thread: processes noise blocks until stopped, noting whether every output sample was
     clean. */
 class AudioThread
@@ -137,7 +99,7 @@ TEST_P (Hosted, ExposesTheFourParametersWithTheirRangesAndDefaults)
         { "resonance", "Resonance", { 0.4f / 0.89f, { "5.00", "0.51" } }, { (1.0f - 0.5f / 0.99f) / (5.0f - 0.5f / 0.99f), { "0.50505", "5" } },
           { 0.4f / 0.89f, { "0.1", "0.99" } } },
         { "wetDry", "Mix", { 1.0f, { "0%", "100%" } }, { 1.0f, { "0", "100" }, true }, { 1.0f, { "0", "1" } } },
-        { "output", "Output", { 0.5f, { "-inf dB", "0.0 dB" } }, { 1.0f - 6.0206f / 60.0f, { "-60", "0" } }, { 0.5f, { "0", "1" } } },
+        { "output", "Output", { 0.5f, { "-inf dB", "0.0 dB" } }, { 1.0f - 6.0206f / 40.1f, { "-40.1", "0" } }, { 0.5f, { "0", "1" } } },
     };
     const bool legacy = juce::String (GetParam().identifier) == SORVEL_LV2_LEGACY_URI;
 
@@ -184,7 +146,7 @@ TEST_P (Hosted, TurnsTypedTextIntoValuesThroughTheHost)
         { 1, "2", "2.00", "2", nullptr },              { 1, "0.25", nullptr, "0.50505", "0.25" },
         { 2, "150", "100%", "100", nullptr },          { 2, "25", "25%", "25", nullptr },
         { 2, "0.25", nullptr, nullptr, "0.25" },       { 3, "-inf", "-inf dB", nullptr, nullptr },
-        { 3, "inf", "-inf dB", nullptr, nullptr },     { 3, "-100", "-inf dB", "-60", nullptr },
+        { 3, "inf", "-inf dB", nullptr, nullptr },     { 3, "-100", "-inf dB", "-40.1", nullptr },
         { 3, "-6", "-6.0 dB", "-6", nullptr },         { 3, "+6", "0.0 dB", "0", nullptr },
         { 3, "-40", "-40.0 dB", "-40", nullptr },      { 3, "0.5", nullptr, nullptr, "0.5" },
     };

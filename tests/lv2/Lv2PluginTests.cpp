@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -132,7 +133,8 @@ TEST (Lv2Plugin, PortsCarryTheUnitsTheEditorShows)
         { "wetDry", -1.0e30f, 0.0f },      { "output", -6.0f, 0.5f },         { "output", 0.0f, 1.0f },
         { "output", 6.0f, 1.0f },          { "output", -40.0f, 0.01f },       { "output", -60.0f, 0.0f },
         { "output", -1000.0f, 0.0f },      { "output", -inf, 0.0f },          { "output", -20.0f, 0.1f },
-        { "output", 1.0e-42f, 1.0f },
+        { "output", 1.0e-42f, 1.0f },      { "output", -40.05f, 0.01f },      { "output", -45.0f, 0.0f },
+        { "output", -36.0f, 0.02f },
     };
     for (const auto& c : cases)
     {
@@ -154,6 +156,39 @@ TEST (Lv2Plugin, PortsCarryTheUnitsTheEditorShows)
             host.run();
             EXPECT_NEAR (host.value (spec.id), legal, spec.interval * 0.01f) << spec.id;
         }
+}
+
+// The output port says what the parameter plays: its floor is silence, labelled so, and every value a
+// host can show above it plays at least the quietest step (0.01, -40 dB), no further from the shown
+// level than a tenth of a decibel until the steps themselves are reached. (Sessions saved with an
+// older, lower floor hold values below this one: those are silence.)
+TEST (Lv2Plugin, TheOutputPortShowsNoLevelItSilences)
+{
+    const auto index = *lv2::controlPortIndex ("output");
+    const auto& port = lv2::controlPorts[index];
+    ASSERT_NE (port.minimumLabel, nullptr);
+    EXPECT_STREQ (port.minimumLabel, "-inf dB");
+    EXPECT_EQ (port.toPort (0.0f), port.minimum);
+    EXPECT_FLOAT_EQ (lv2::ports::quietestDecibels, 20.0f * std::log10 (parameters::output.interval));
+
+    Host host (false);
+    float worstBelowQuietest = 0.0f;
+    for (int step = 0; step <= 4010; ++step)
+    {
+        const float shown = std::min (port.minimum + 0.01f * (float) step, port.maximum);
+        host.controls[index] = shown;
+        host.run();
+        const float played = host.value ("output");
+        if (step == 0)
+        {
+            EXPECT_EQ (played, 0.0f) << "the floor, " << shown << " dB";
+            continue;
+        }
+        ASSERT_GE (played, 0.01f) << "shown " << shown << " dB";
+        if (shown < -40.0f)
+            worstBelowQuietest = std::max (worstBelowQuietest, -40.0f - shown);
+    }
+    EXPECT_LE (worstBelowQuietest, 0.1f);
 }
 
 // An atom sequence on 1.1's patch port comes from the host or, in a modular host, from another plug-in:

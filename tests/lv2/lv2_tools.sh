@@ -21,7 +21,8 @@ check_command grep -qx "[[:space:]]*Author Email: *mailto:$email" <<<"$info"   #
 check_command grep -q "doap:revision \"$version\"" "$bundle/dsp.ttl"    # the version, which JUCE's LV2 hosting does not read
 
 # Every port as lilv reads it: index symbol minimum maximum default (the control ports in the units the
-# editor shows: Hz, Q, percent, dB with its floor meaning silence).
+# editor shows: Hz, Q, percent, dB with its floor meaning silence, a tenth of a decibel below the
+# quietest level the output plays, -40 dB).
 ports() {
     awk '/^\tPort [0-9]+:/ { if (sym != "") print index_, sym, min, max, def; index_ = $2; sub(":", "", index_); sym = min = max = def = "-" }
          /^\t\tSymbol:/ { sym = $2 } /^\t\tMinimum:/ { min = $2 + 0 } /^\t\tMaximum:/ { max = $2 + 0 } /^\t\tDefault:/ { def = $2 + 0 }
@@ -34,9 +35,13 @@ expected_ports="0 audio_in_1 - - -
 4 cutoff 20 20000 1000
 5 resonance 0.50505 5 1
 6 wetDry 0 100 100
-7 output -60 0 -6.0206
+7 output -40.1 0 -6.0206
 8 enabled 0 1 1"
 check_command diff <(echo "$expected_ports") <(ports <<<"$info")
+# The output's floor is labelled as the silence it is: the one scale point, at the port's minimum.
+scale_points=$(awk '/^\t\tScale Points:/ { list = 1; next } list && NF == 0 { list = 0 } list { print }' <<<"$info")
+check "one scale point, the output's floor, labelled \"-inf dB\": $scale_points" \
+    awk -v points="$scale_points" 'BEGIN { n = split(points, p, "\n"); exit !(n == 1 && p[1] ~ /^\t\t\t-40\.099998[0-9]* = "-inf dB"$/) }'
 
 # What lilv does not print: the unit and scale of each control port, and the hosts' bypass.
 triples=$(sordi -i turtle -o ntriples "$bundle/dsp.ttl" "file://$bundle/" 2>/dev/null)

@@ -59,6 +59,7 @@ const char* prefixes = R"(@prefix atom:    <http://lv2plug.in/ns/ext/atom#> .
 @prefix patch:   <http://lv2plug.in/ns/ext/patch#> .
 @prefix pg:      <http://lv2plug.in/ns/ext/port-groups#> .
 @prefix pprops:  <http://lv2plug.in/ns/ext/port-props#> .
+@prefix rdf:     <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .
 @prefix rdfs:    <http://www.w3.org/2000/01/rdf-schema#> .
 @prefix rsz:     <http://lv2plug.in/ns/ext/resize-port#> .
 @prefix state:   <http://lv2plug.in/ns/ext/state#> .
@@ -165,6 +166,9 @@ void writePlugin (std::ostream& out, const std::string& version)
             << "\t\trdfs:comment " << quoted (port.comment) << " ;\n";
         writeRange (out, port.defaultValue(), port.minimum, port.maximum, "\t\t");
         out << "\t\tunits:unit " << unitOf (port.unit) << " ;\n";
+        if (port.minimumLabel != nullptr)
+            out << "\t\tlv2:scalePoint [\n\t\t\trdfs:label " << quoted (port.minimumLabel) << " ;\n\t\t\trdf:value "
+                << decimal (port.minimum) << " ;\n\t\t] ;\n";
         if (port.integer || port.logarithmic)
             out << "\t\tlv2:portProperty "
                 << (port.integer ? "lv2:integer" : "") << (port.integer && port.logarithmic ? " , " : "")

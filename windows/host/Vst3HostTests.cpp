@@ -28,9 +28,11 @@
 #pragma GCC diagnostic pop
 
 #include "Vst3Identity.h"
+#include "HostObjects.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +43,7 @@
 
 
 using namespace Steinberg;
+using namespace sorvel::vst3host;
 
 namespace
 {
@@ -74,228 +77,6 @@ std::vector<float> readFloats (const std::string& path)
     std::vector<float> v (bytes.size() / sizeof (float));
     std::memcpy (v.data(), bytes.data(), v.size() * sizeof (float));
     return v;
-}
-
-/** Reference counting for the small host-side objects below. */
-#define SORVEL_REFCOUNT                                                     \
-    uint32 PLUGIN_API addRef() override { return ++refCount; }              \
-    uint32 PLUGIN_API release() override                                    \
-    {                                                                       \
-        if (--refCount == 0) { delete this; return 0; }                     \
-        return refCount;                                                    \
-    }                                                                       \
-    uint32 refCount = 1;
-
-template <typename Interface>
-tresult queryOne (Interface* self, const TUID iid, void** obj)
-{
-    if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Interface::iid))
-    {
-        self->addRef();
-        *obj = self;
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-class MemoryStream final : public IBStream
-{
-public:
-    MemoryStream() = default;
-    explicit MemoryStream (std::vector<char> bytes) : data (std::move (bytes)) {}
-
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return queryOne<IBStream> (this, iid, obj); }
-    SORVEL_REFCOUNT
-
-    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
-    {
-        const auto n = (int32) std::min<size_t> ((size_t) std::max (numBytes, 0), data.size() - position);
-        std::memcpy (buffer, data.data() + position, (size_t) n);
-        position += (size_t) n;
-        if (numBytesRead != nullptr)
-            *numBytesRead = n;
-        return kResultOk;
-    }
-    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
-    {
-        if (position + (size_t) numBytes > data.size())
-            data.resize (position + (size_t) numBytes);
-        std::memcpy (data.data() + position, buffer, (size_t) numBytes);
-        position += (size_t) numBytes;
-        if (numBytesWritten != nullptr)
-            *numBytesWritten = numBytes;
-        return kResultOk;
-    }
-    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-    {
-        const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? (int64) position : (int64) data.size();
-        if (base + pos < 0)
-            return kInvalidArgument;
-        position = (size_t) (base + pos);
-        if (result != nullptr)
-            *result = (int64) position;
-        return kResultOk;
-    }
-    tresult PLUGIN_API tell (int64* pos) override
-    {
-        *pos = (int64) position;
-        return kResultOk;
-    }
-
-    std::vector<char> data;
-    size_t position = 0;
-};
-
-class AttributeList final : public Vst::IAttributeList
-{
-public:
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return queryOne<Vst::IAttributeList> (this, iid, obj); }
-    SORVEL_REFCOUNT
-
-    tresult PLUGIN_API setInt (AttrID id, int64 value) override { ints[id] = value; return kResultOk; }
-    tresult PLUGIN_API getInt (AttrID id, int64& value) override { return lookUp (ints, id, value); }
-    tresult PLUGIN_API setFloat (AttrID id, double value) override { floats[id] = value; return kResultOk; }
-    tresult PLUGIN_API getFloat (AttrID id, double& value) override { return lookUp (floats, id, value); }
-    tresult PLUGIN_API setString (AttrID, const Vst::TChar*) override { return kResultOk; }
-    tresult PLUGIN_API getString (AttrID, Vst::TChar*, uint32) override { return kResultFalse; }
-    tresult PLUGIN_API setBinary (AttrID id, const void* data, uint32 size) override
-    {
-        binaries[id].assign ((const char*) data, (const char*) data + size);
-        return kResultOk;
-    }
-    tresult PLUGIN_API getBinary (AttrID id, const void*& data, uint32& size) override
-    {
-        auto it = binaries.find (id);
-        if (it == binaries.end())
-            return kResultFalse;
-        data = it->second.data();
-        size = (uint32) it->second.size();
-        return kResultOk;
-    }
-
-    template <typename Value>
-    static tresult lookUp (const std::map<std::string, Value>& values, AttrID id, Value& value)
-    {
-        const auto it = values.find (id);
-        if (it == values.end())
-            return kResultFalse;
-        value = it->second;
-        return kResultOk;
-    }
-
-    std::map<std::string, int64> ints;
-    std::map<std::string, double> floats;
-    std::map<std::string, std::vector<char>> binaries;
-};
-
-class Message final : public Vst::IMessage
-{
-public:
-    ~Message() { attributes->release(); }
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return queryOne<Vst::IMessage> (this, iid, obj); }
-    SORVEL_REFCOUNT
-
-    FIDString PLUGIN_API getMessageID() override { return id.c_str(); }
-    void PLUGIN_API setMessageID (FIDString newId) override { id = newId != nullptr ? newId : ""; }
-    Vst::IAttributeList* PLUGIN_API getAttributes() override { return attributes; }
-
-    std::string id;
-    AttributeList* attributes = new AttributeList();
-};
-
-class HostApplication final : public Vst::IHostApplication
-{
-public:
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return queryOne<Vst::IHostApplication> (this, iid, obj); }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    tresult PLUGIN_API getName (Vst::String128 name) override
-    {
-        const char* text = "Sorvel test host";
-        int i = 0;
-        for (; text[i] != 0; ++i)
-            name[i] = (Vst::TChar) text[i];
-        name[i] = 0;
-        return kResultOk;
-    }
-    tresult PLUGIN_API createInstance (TUID cid, TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual (cid, Vst::IMessage::iid) && FUnknownPrivate::iidEqual (iid, Vst::IMessage::iid))
-        {
-            *obj = static_cast<Vst::IMessage*> (new Message());
-            return kResultOk;
-        }
-        if (FUnknownPrivate::iidEqual (cid, Vst::IAttributeList::iid) && FUnknownPrivate::iidEqual (iid, Vst::IAttributeList::iid))
-        {
-            *obj = static_cast<Vst::IAttributeList*> (new AttributeList());
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kResultFalse;
-    }
-};
-
-class ComponentHandler final : public Vst::IComponentHandler
-{
-public:
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return queryOne<Vst::IComponentHandler> (this, iid, obj); }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
-    tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
-};
-
-/** One parameter's points for one block. */
-class ParamValueQueue final : public Vst::IParamValueQueue
-{
-public:
-    ParamValueQueue (Vst::ParamID p, Vst::ParamValue v) : id (p), value (v) {}
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return queryOne<Vst::IParamValueQueue> (this, iid, obj); }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-    int32 PLUGIN_API getPointCount() override { return 1; }
-    tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& v) override
-    {
-        if (index != 0)
-            return kResultFalse;
-        sampleOffset = 0;
-        v = value;
-        return kResultOk;
-    }
-    tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kResultFalse; }
-
-    Vst::ParamID id;
-    Vst::ParamValue value;
-};
-
-class ParameterChanges final : public Vst::IParameterChanges
-{
-public:
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return queryOne<Vst::IParameterChanges> (this, iid, obj); }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    int32 PLUGIN_API getParameterCount() override { return (int32) queues.size(); }
-    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
-    {
-        return index >= 0 && index < (int32) queues.size() ? &queues[(size_t) index] : nullptr;
-    }
-    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
-
-    std::vector<ParamValueQueue> queues;
-};
-
-template <typename T>
-T* queryFrom (FUnknown* object)
-{
-    void* result = nullptr;
-    if (object == nullptr || object->queryInterface (T::iid, &result) != kResultOk)
-        return nullptr;
-    return static_cast<T*> (result);
 }
 
 std::string toString (const TUID id)
@@ -518,6 +299,27 @@ struct Session
         return true;
     }
 
+    /** One stereo block through the processor, with the block's parameter changes (at its start). */
+    void processStereo (std::vector<float>& left, std::vector<float>& right, std::vector<float>& outLeft,
+                        std::vector<float>& outRight, ParameterChanges& changes)
+    {
+        float* inPointers[2] = { left.data(), right.data() };
+        float* outPointers[2] = { outLeft.data(), outRight.data() };
+        Vst::AudioBusBuffers inBus {}, outBus {};
+        inBus.numChannels = outBus.numChannels = 2;
+        inBus.channelBuffers32 = inPointers;
+        outBus.channelBuffers32 = outPointers;
+        Vst::ProcessData data {};
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = (int32) left.size();
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+        data.inputParameterChanges = &changes;
+        processor->process (data);
+    }
+
     /** Audio at 48 kHz against what the Linux build makes of the same input and parameter changes. */
     bool processAudio()
     {
@@ -543,30 +345,14 @@ struct Session
         {
             std::vector<float> left (input.begin() + start, input.begin() + start + blockSize);
             std::vector<float> right (input.begin() + numFrames + start, input.begin() + numFrames + start + blockSize);
-            float* inPointers[2] = { left.data(), right.data() };
             std::vector<float> outLeft (blockSize), outRight (blockSize);
-            float* outPointers[2] = { outLeft.data(), outRight.data() };
-            Vst::AudioBusBuffers inBus {}, outBus {};
-            inBus.numChannels = outBus.numChannels = 2;
-            inBus.channelBuffers32 = inPointers;
-            outBus.channelBuffers32 = outPointers;
-
             ParameterChanges changes;
             const int block = start / blockSize;
             if (block == 0)
                 changes.queues = { { ids["cutoff"], 0.5 }, { ids["resonance"], 0.25 }, { ids["wetDry"], 0.75 }, { ids["output"], 0.5 } };
             else if (block == 20)
                 changes.queues = { { ids["cutoff"], 0.25 } };
-
-            Vst::ProcessData data {};
-            data.processMode = Vst::kRealtime;
-            data.symbolicSampleSize = Vst::kSample32;
-            data.numSamples = blockSize;
-            data.numInputs = data.numOutputs = 1;
-            data.inputs = &inBus;
-            data.outputs = &outBus;
-            data.inputParameterChanges = &changes;
-            processor->process (data);
+            processStereo (left, right, outLeft, outRight, changes);
 
             for (int i = 0; i < blockSize; ++i)
                 for (int c = 0; c < 2; ++c)
@@ -589,6 +375,69 @@ struct Session
         // same arithmetic, so the outputs agree to float rounding (a parameter change that did not arrive
         // would differ by far more: the cutoff halves after block 20).
         check (maxError < 1.0e-5f, std::string ("the output matches the Linux build's within float rounding (largest difference ") + errorText + ")");
+        return true;
+    }
+
+    /** The bypass a host switches (the parameter flagged kIsBypass, which JUCE's wrapper adds): a
+        220 Hz tone, switched at two of its peaks, moves no faster than the tone itself, is the tone
+        while bypassed once the 15 ms fade is over, and comes back to the filtered tone it was. */
+    bool switchBypass()
+    {
+        bool found = false;
+        Vst::ParamID bypassId = 0;
+        for (int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info {};
+            controller->getParameterInfo (i, info);
+            if ((info.flags & Vst::ParameterInfo::kIsBypass) != 0)
+            {
+                found = true;
+                bypassId = info.id;
+            }
+        }
+        if (! check (found, "a parameter is flagged as the bypass"))
+            return true;
+
+        // 22 whole cycles in 4800 samples: the tone repeats exactly, and every switch is at a peak.
+        constexpr int blockSize = 480, numBlocks = 40, onAt = 20, offAt = 30, fade = 720, period = 4800;
+        std::vector<float> tone (period);
+        for (int i = 0; i < period; ++i)
+            tone[(size_t) i] = 0.5f * (float) std::cos (6.283185307179586 * 220.0 * i / 48000.0);
+        float toneStep = 0.0f;
+        for (int i = 1; i < period; ++i)
+            toneStep = std::max (toneStep, std::abs (tone[(size_t) i] - tone[(size_t) i - 1]));
+
+        std::vector<float> out;
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            std::vector<float> left (blockSize), right (blockSize), outLeft (blockSize), outRight (blockSize);
+            for (int i = 0; i < blockSize; ++i)
+                left[(size_t) i] = right[(size_t) i] = tone[(size_t) ((block * blockSize + i) % period)];
+            ParameterChanges changes;
+            if (block == onAt || block == offAt)
+                changes.queues = { { bypassId, block == onAt ? 1.0 : 0.0 } };
+            processStereo (left, right, outLeft, outRight, changes);
+            out.insert (out.end(), outRight.begin(), outRight.end());
+        }
+
+        float largest = 0.0f, bypassedOff = 0.0f, backOff = 0.0f, filteredOff = 0.0f;
+        for (int i = (onAt - 1) * blockSize + 1; i < numBlocks * blockSize; ++i)
+            largest = std::max (largest, std::abs (out[(size_t) i] - out[(size_t) i - 1]));
+        for (int i = onAt * blockSize + fade; i < offAt * blockSize; ++i)
+            bypassedOff = std::max (bypassedOff, std::abs (out[(size_t) i] - tone[(size_t) (i % period)]));
+        // Back, against the same samples of the tone two periods before the bypass, long after the
+        // filter settled on it.
+        for (int i = offAt * blockSize + fade; i < numBlocks * blockSize; ++i)
+        {
+            backOff = std::max (backOff, std::abs (out[(size_t) i] - out[(size_t) (i - 2 * period)]));
+            filteredOff = std::max (filteredOff, std::abs (out[(size_t) i] - tone[(size_t) (i % period)]));
+        }
+        char figures[160];
+        std::snprintf (figures, sizeof figures, "largest step %.4g, the tone's own %.4g", (double) largest, (double) toneStep);
+        check (largest <= 1.1f * toneStep, std::string ("the bypass switches without a step (") + figures + ")");
+        check (bypassedOff == 0.0f, "bypassed, the output is the tone");
+        std::snprintf (figures, sizeof figures, "%.3g from the filtered tone before, %.3g from the tone", (double) backOff, (double) filteredOff);
+        check (backOff < 1.0e-4f && filteredOff > 0.05f, std::string ("back from the bypass, the filtered tone again (") + figures + ")");
         return true;
     }
 
@@ -709,6 +558,7 @@ int main (int argc, char** argv)
         { "bus arrangements", &Session::arrangeBuses },
         { "the parameters", &Session::readParameters },
         { "audio", &Session::processAudio },
+        { "the bypass", &Session::switchBypass },
         { "state", &Session::saveAndRestore },
         { "the editor", &Session::openEditor },
     };
