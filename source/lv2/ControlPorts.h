@@ -16,9 +16,11 @@
 
 namespace sorvel::lv2
 {
-/** A port's unit: one of LV2's (units:hz), or one of the plug-in's own, which hosts print with its
-    pattern ("Q %.2f", "-6.0 dB"): LV2's own print six decimals ("100.000000%"), or, where a host knows
-    them and finds no pattern, as many as the range suggests (Ardour: "-6.021 dB"). */
+/** A port's unit: one of LV2's (units:frame), or one of the plug-in's own, which hosts print with its
+    pattern ("1000 Hz", "Q %.2f", "-6.0 dB"): LV2's own print six decimals ("100.000000%"), or, where a
+    host knows them and finds no pattern, as many as the range suggests (Ardour: "-6.021 dB"); and a
+    host knows them only where LV2's units bundle happens to be installed (Ardour then shows the cutoff
+    without its unit). */
 struct PortUnit
 {
     const char* standard; // a units: name, or nullptr for the unit described below
@@ -86,7 +88,7 @@ namespace ports
 
 /** Q's steps follow the damping's (0.01), unevenly; the port's range ends are the range's own. */
 inline const std::array<ControlPort, parameters::all.size()> controlPorts {
-    ControlPort { parameters::cutoff, parameters::cutoff.start, parameters::cutoff.end, { "units:hz", nullptr, nullptr, nullptr }, nullptr, true, true,
+    ControlPort { parameters::cutoff, parameters::cutoff.start, parameters::cutoff.end, { nullptr, "hertz", "Hz", "%.0f Hz" }, nullptr, true, true,
                   "The low-pass corner frequency.", ports::same, ports::same },
     ControlPort { parameters::resonance, ports::dampingToQ (parameters::resonance.end), ports::dampingToQ (parameters::resonance.start),
                   { nullptr, "quality factor", "Q", "Q %.2f" }, nullptr, false, false,

@@ -49,17 +49,19 @@ port_facts() { # symbol -> its unit and properties, one per line, sorted
     awk -v s="\"$1\"" '$3 == s && $2 ~ /#symbol>$/ { node = $1 } { lines[NR] = $0 }
         END { for (i in lines) { split(lines[i], f, " "); if (f[1] == node && f[2] ~ /#(unit|portProperty|designation)>$/) print f[3] } }' <<<"$triples" | sort
 }
-# Whole hertz and whole percent are the steps the plug-in holds (lv2:integer), so a host holds them too.
-check_command diff <(printf '%s\n' "<http://lv2plug.in/ns/ext/port-props#logarithmic>" "<http://lv2plug.in/ns/extensions/units#hz>" \
-                         "<http://lv2plug.in/ns/lv2core#integer>") <(port_facts cutoff)
-# Q, percent and dB are units of the plug-in's own, which hosts that print units render as "Q 1.00",
-# "100 %" and "-6.0 dB" (LV2's own render six decimals).
 own_unit() { # symbol symbol-of-unit render
     local node
     node=$(port_facts "$1" | grep "^_:")
     check_command grep -qF "$node <http://lv2plug.in/ns/extensions/units#symbol> \"$2\" ." <<<"$triples"
     check_command grep -qF "$node <http://lv2plug.in/ns/extensions/units#render> \"$3\" ." <<<"$triples"
 }
+# Whole hertz and whole percent are the steps the plug-in holds (lv2:integer), so a host holds them too.
+check_command diff <(printf '%s\n' "<http://lv2plug.in/ns/ext/port-props#logarithmic>" "<http://lv2plug.in/ns/lv2core#integer>") \
+                   <(port_facts cutoff | grep -v "^_:")
+# Hz, Q, percent and dB are units of the plug-in's own, which hosts that print units render as
+# "1000 Hz", "Q 1.00", "100 %" and "-6.0 dB" (LV2's own render six decimals, and a host knows them
+# only where LV2's units bundle happens to be installed).
+own_unit cutoff Hz "%.0f Hz"
 own_unit resonance Q "Q %.2f"
 own_unit wetDry % "%.0f %%"
 own_unit output dB "%.1f dB"
