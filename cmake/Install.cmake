@@ -2,11 +2,13 @@
 # Debian's own plug-in packages install theirs and where Linux hosts look.
 set(SORVEL_INSTALL_VST3_DIR "lib/vst3" CACHE STRING "VST3 bundles, relative to the install prefix")
 set(SORVEL_INSTALL_LV2_DIR "lib/lv2" CACHE STRING "LV2 bundles, relative to the install prefix")
+set(SORVEL_INSTALL_CLAP_DIR "lib/clap" CACHE STRING "CLAP plug-ins, relative to the install prefix")
 
 # What the packaging scripts need to know about this build (packaging/package.env.in), and where the
 # build put what they pack. A multi-configuration generator (Visual Studio, Xcode) writes each
 # configuration to a folder of its own: the packages come from Release.
 set(SORVEL_PACKAGE_VST3_BUNDLE "$<GENEX_EVAL:$<TARGET_PROPERTY:Sorvel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+set(SORVEL_PACKAGE_CLAP_BUNDLE "$<GENEX_EVAL:$<TARGET_PROPERTY:Sorvel_CLAP,JUCE_PLUGIN_ARTEFACT_FILE>>")
 set(SORVEL_PACKAGE_MODULE_USERS "")
 if(WIN32)
     set(SORVEL_PACKAGE_MODULE_USERS "$<TARGET_FILE:sorvel_module_users>")
@@ -33,6 +35,8 @@ endfunction()
 
 sorvel_install_bundle(Sorvel_VST3 "${SORVEL_INSTALL_VST3_DIR}")
 sorvel_install_bundle(Sorvel_LV2 "${SORVEL_INSTALL_LV2_DIR}")
+# A CLAP plug-in on Linux is one file, loaded by hosts, not run.
+install(FILES "$<TARGET_FILE:Sorvel_CLAP>" DESTINATION "${SORVEL_INSTALL_CLAP_DIR}")
 install(PROGRAMS "$<TARGET_FILE:Sorvel_Standalone>" DESTINATION "${CMAKE_INSTALL_BINDIR}" RENAME sorvel)
 if(TARGET sorvel-render)
     install(TARGETS sorvel-render RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")

@@ -62,6 +62,10 @@ if(TARGET Sorvel_LV2)
         "2006-2020 Steve Harris, David Robillard; 2000-2002 Richard W.E. Furse, Paul Barton-Davis, Stefan Westerfeld"
         "ISC" "${SORVEL_LICENCE_DIR}/ISC.txt")
 endif()
+if(TARGET Sorvel_CLAP)
+    sorvel_component(clap "CLAP: the headers the CLAP plug-in compiles in, ${SORVEL_CLAP_ORIGIN}"
+        "2021 Alexandre BIQUE" "Expat" "${SORVEL_CLAP_LICENCE}")
+endif()
 if(NOT SORVEL_JUCE_VERSION VERSION_LESS 8)
     sorvel_component(harfbuzz "HarfBuzz: text shaping, inside JUCE's graphics module"
         "2010-2022 Google, Inc.; 2004-2023 Red Hat, Inc.; 2005-2023 Behdad Esfahbod; and others (see its notice)"
@@ -155,7 +159,12 @@ set(licence_Apache-2.0_common Apache-2.0)
 set(licence_OFL-1.1_text "${SORVEL_LICENCE_DIR}/OFL-1.1.txt")
 set(licence_ISC_text "${SORVEL_LICENCE_DIR}/ISC.txt")
 set(licence_BSD-3-clause_text "${SORVEL_LICENCE_DIR}/BSD-3-Clause-Steinberg.txt")
-set(licence_Expat_text "${vst3_dir}/LICENSE.txt")
+# The MIT licence's text as the VST3 SDK (from 3.8) or else the CLAP headers carry it.
+if(vst3_mit)
+    set(licence_Expat_text "${vst3_dir}/LICENSE.txt")
+else()
+    set(licence_Expat_text "${SORVEL_CLAP_LICENCE}")
+endif()
 set(licence_MIT~old_text "${JUCE_MODULES_DIR}/juce_graphics/fonts/harfbuzz/COPYING")
 set(licence_public-domain_words "Written and placed in the public domain by its authors.")
 

@@ -60,7 +60,7 @@ settle_times() { find "$@" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +; }
 
 if [ "$linux" = 1 ]; then
     cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" --target Sorvel_VST3 Sorvel_LV2 Sorvel_Standalone sorvel-render sorvel_packaging_files
+    cmake --build --preset "$preset" --target Sorvel_VST3 Sorvel_LV2 Sorvel_CLAP Sorvel_Standalone sorvel-render sorvel_packaging_files
     build=build/$preset
     # shellcheck source=packaging/package.env.in
     . "$build/packaging/package.env"
@@ -75,7 +75,7 @@ if [ "$linux" = 1 ]; then
             strip --remove-section=.comment --remove-section=.note --strip-unneeded "$f"
         fi
     done < <(find "$root" -type f -print0)
-    find "$root" -type f -name '*.so' -exec chmod 0644 {} +
+    find "$root" -type f \( -name '*.so' -o -name '*.clap' \) -exec chmod 0644 {} +
 
     # Dependencies from what the binaries link, as Debian's own tools compute them.
     mkdir -p "$stage/shlibs/debian" "$root/DEBIAN"
@@ -125,9 +125,9 @@ Description: $summary
  output gain. Its editor is a scalable panel around a live graph of the
  filter's response, with a node to drag for cutoff and resonance.
  .
- This package contains the VST3 and LV2 plug-ins for audio workstations such
- as Ardour, Reaper, Bitwig Studio and Carla, the standalone application
- (sorvel) and an offline renderer for audio files (sorvel-render).
+ This package contains the VST3, LV2 and CLAP plug-ins for audio workstations
+ such as Ardour, Reaper, Bitwig Studio, Qtractor and Carla, the standalone
+ application (sorvel) and an offline renderer for audio files (sorvel-render).
 EOF
     (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"
     chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
@@ -138,7 +138,7 @@ EOF
     folder=$product-$version-linux-x64
     portable=$stage/$folder
     mkdir -p "$portable"
-    cp -R "$root/usr/$vst3_dir/$product.vst3" "$root/usr/$lv2_dir/$product.lv2" "$portable/"
+    cp -R "$root/usr/$vst3_dir/$product.vst3" "$root/usr/$lv2_dir/$product.lv2" "$root/usr/$clap_dir/$product.clap" "$portable/"
     cp "$root/usr/bin/sorvel" "$portable/$product"
     cp "$root/usr/bin/sorvel-render" "$portable/"
     cp "$build/packaging/LICENSE.txt" "$portable/LICENSE"
@@ -155,7 +155,7 @@ if [ "$windows" = 1 ]; then
     # The mingw-w64 cross build, as windows/test.sh makes it (nothing to do when it is up to date).
     windows/build-deps.sh build/windows-deps
     cmake --preset windows-cross >/dev/null
-    cmake --build --preset windows-cross --target Sorvel_VST3 sorvel_module_users
+    cmake --build --preset windows-cross --target Sorvel_VST3 Sorvel_CLAP sorvel_module_users
     packaging/windows/make-windows-files.sh build/windows-cross "$stage/files"
 fi
 

@@ -17,14 +17,15 @@ scripts/setup.sh
 # commit builds to the same bytes.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" --target Sorvel_VST3 Sorvel_LV2 Sorvel_Standalone sorvel-render
+cmake --build --preset "$preset" --target Sorvel_VST3 Sorvel_LV2 Sorvel_CLAP Sorvel_Standalone sorvel-render
 
 artefacts=build/$preset/Sorvel_artefacts/Release
-mkdir -p "$HOME/.vst3" "$HOME/.lv2"
-rm -rf "$HOME/.vst3/Sorvel.vst3" "$HOME/.lv2/Sorvel.lv2"
+mkdir -p "$HOME/.vst3" "$HOME/.lv2" "$HOME/.clap"
+rm -rf "$HOME/.vst3/Sorvel.vst3" "$HOME/.lv2/Sorvel.lv2" "$HOME/.clap/Sorvel.clap"
 cp -R "$artefacts/VST3/Sorvel.vst3" "$HOME/.vst3/"
 cp -R "$artefacts/LV2/Sorvel.lv2" "$HOME/.lv2/"
-echo "Installed $HOME/.vst3/Sorvel.vst3 and $HOME/.lv2/Sorvel.lv2"
+cp "$artefacts/CLAP/Sorvel.clap" "$HOME/.clap/"
+echo "Installed $HOME/.vst3/Sorvel.vst3, $HOME/.lv2/Sorvel.lv2 and $HOME/.clap/Sorvel.clap"
 
 if [ -n "${DISPLAY:-}" ]; then
     echo "Opening the Standalone ($artefacts/Standalone/Sorvel)"

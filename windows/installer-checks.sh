@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows installer and zip under wine, as users meet them: a silent install checked file by
-# file and in the registry; the installed module run by our VST3 host; an upgrade to the next version
+# file and in the registry; the installed module run by our VST3 host, the installed CLAP by our CLAP
+# host harness; an upgrade to the next version
 # over it; a downgrade, refused silently and then allowed; an install and an uninstall while a program
 # holds the module loaded (refused, nothing touched, the program named); an install and an uninstall
 # whose move of the bundle fails (nothing touched, the entry kept); an uninstall leaving nothing.
@@ -17,6 +18,8 @@ build=build/windows-cross
 setup=dist/$product-$version-windows-x64-setup.exe
 zip=dist/$product-$version-windows-x64.zip
 module=$build/Sorvel_artefacts/Release/VST3/$product.vst3/Contents/x86_64-win/$product.vst3
+clap=$build/Sorvel_artefacts/Release/CLAP/$product.clap
+clap_harness=$build/tests/clap/sorvel_clap_harness.exe
 host=$build/windows/host/sorvel_vst3_host.exe
 holder=$build/windows/host/sorvel_hold_module.exe
 users=$module_users
@@ -40,6 +43,9 @@ vst3_folder="$WINEPREFIX/drive_c/Program Files/Common Files/VST3"
 bundle="$vst3_folder/$product.vst3"
 installed="$bundle/Contents/x86_64-win/$product.vst3"
 installed_windows='C:\Program Files\Common Files\VST3\'"$product"'.vst3\Contents\x86_64-win\'"$product"'.vst3'
+clap_folder="$WINEPREFIX/drive_c/Program Files/Common Files/CLAP"
+installed_clap="$clap_folder/$product.clap"
+installed_clap_windows='C:\Program Files\Common Files\CLAP\'"$product"'.clap'
 uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 key="$uninstall\\$bundle_id"
 registry() { wine reg query "$1" /reg:"${2:-64}" 2>/dev/null | tr -d '\r' || true; }
@@ -54,7 +60,7 @@ mkdir -p "$work/next"
 cp -R "$(dirname "$(dirname "$(dirname "$module")")")" "$work/next/"
 mkdir -p "$work/next/$product.vst3/Contents/Resources"
 echo "$next" >"$work/next/$product.vst3/Contents/Resources/version.txt"
-cp "$build/packaging/LICENSE.txt" "$build/packaging/NOTICES.txt" "$work/next/"
+cp "$clap" "$build/packaging/LICENSE.txt" "$build/packaging/NOTICES.txt" "$work/next/"
 mv "$work/next/NOTICES.txt" "$work/next/COPYRIGHT.txt"
 packaging/windows/make-installer.sh "$build" "$work/next" "$work/next-setup.exe" "$next" >/dev/null
 
@@ -66,6 +72,7 @@ wineserver -w || true
 check "silent install exits 0" test "$(exit_code wine_exit "$(windows_path "$setup")" /S)" = 0
 check "it puts the module at C:\\Program Files\\Common Files\\VST3\\$product.vst3\\Contents\\x86_64-win" test -f "$installed"
 check "the installed module is the built one" cmp -s "$installed" "$module"
+check "it puts the CLAP plug-in at C:\\Program Files\\Common Files\\CLAP\\$product.clap, the built one" cmp -s "$installed_clap" "$clap"
 check "one uninstall entry, keyed by the bundle ID ($bundle_id)" test "$(entries)" = 1
 registered=$(registry "$key")
 for value in "DisplayName.*$product" "DisplayVersion.*$version" "Publisher.*$company" "UninstallString.*Uninstall $product.exe" \
@@ -78,6 +85,7 @@ check "the installer's LegalCopyright is a copyright notice ($copyright_notice)"
 
 unzip -q -o "$zip" -d "$work/zip"
 check "the zip holds the same module bytes" cmp -s "$installed" "$work/zip/$product-$version-windows-x64/$product.vst3/Contents/x86_64-win/$product.vst3"
+check "the zip holds the same CLAP bytes" cmp -s "$installed_clap" "$work/zip/$product-$version-windows-x64/$product.clap"
 for file in LICENSE.txt COPYRIGHT.txt; do
     check "the zip and the install folder hold $file" bash -c "test -s '$work/zip/$product-$version-windows-x64/$file' \
         && cmp -s '$work/zip/$product-$version-windows-x64/$file' '$WINEPREFIX/drive_c/Program Files/$company/$product/$file'"
@@ -105,11 +113,17 @@ grep '^FAIL' "$work/installed-host.log" || true
 check "the host loads the installed module and passes its checks ($installed_summary)" \
     grep -qE '^[0-9]+ passed, 0 failed$' "$work/installed-host.log"
 
+SORVEL_CLAP_BUNDLE=$installed_clap_windows wine_exit "$clap_harness" >"$work/installed-clap.log" 2>&1 || true
+clap_summary=$(grep -E '^\[  PASSED  \]|^\[  FAILED  \]' "$work/installed-clap.log" | tr '\n' ' ')
+check "the CLAP host harness passes on the installed CLAP (${clap_summary:-no summary})" \
+    bash -c "grep -q '^\[  PASSED  \]' '$work/installed-clap.log' && ! grep -q '^\[  FAILED  \]' '$work/installed-clap.log'"
+
 echo "== the next version ($next) over it"
 check "silent install exits 0" test "$(exit_code wine_exit "$(windows_path "$work/next-setup.exe")" /S)" = 0
 check "the bundle is the next version's" test -f "$bundle/Contents/Resources/version.txt"
 check "one uninstall entry, of version $next" test "$(entries):$(installed_version)" = "1:$next"
 check "nothing is left beside the bundle" test "$(ls "$vst3_folder")" = "$product.vst3"
+check "... nor beside the CLAP plug-in" test "$(ls "$clap_folder")" = "$product.clap"
 
 echo "== back to $version"
 check "silently, an older version is refused with exit code 3" \
@@ -147,6 +161,25 @@ wineserver -w || true
 check "once it is closed, the install goes through" test "$(exit_code wine_exit "$(windows_path "$work/next-setup.exe")" /S)" = 0
 check "... to version $next" test "$(installed_version)" = "$next" -a -f "$bundle/Contents/Resources/version.txt"
 
+echo "== while a program holds the CLAP plug-in loaded"
+rm -f "$work/ready" "$work/release"
+before=$(cd "$bundle" && find . -type f -exec sha256sum {} + | sort)
+wine "$holder" "$installed_clap_windows" "$(windows_path "$work")\\ready" "$(windows_path "$work")\\release" >/dev/null 2>&1 &
+holder_pid=$!
+for _ in $(seq 300); do [ -e "$work/ready" ] && break; sleep 0.1; done
+check "the holder has loaded the CLAP plug-in" test -e "$work/ready"
+check "silent install exits with code 4 (in use)" test "$(exit_code wine "$(windows_path "$setup")" /S /ALLOWDOWNGRADE)" = 4
+check "... and leaves the bundle as it was" test "$(cd "$bundle" && find . -type f -exec sha256sum {} + | sort)" = "$before"
+check "... and the CLAP plug-in as it was" cmp -s "$installed_clap" "$clap"
+check "... and its entry at version $next" test "$(installed_version)" = "$next"
+code=$(exit_code wine cmd /c "$(windows_path "$work/uninstall.bat")")
+check "silent uninstall exits with code 4 (in use)" test "$code" = 4
+check "... and leaves the bundle and the CLAP plug-in in place" bash -c "test -f '$installed' && test -f '$installed_clap'"
+check "... the bundle exactly as it was" test "$(cd "$bundle" && find . -type f -exec sha256sum {} + | sort)" = "$before"
+release_holder
+wait "$holder_pid" || true
+wineserver -w || true
+
 echo "== a move that fails (simulated: a file stands where the installer moves a bundle to)"
 # Running as root under wine, no permission stops a rename; a file at the path of the folder the
 # bundle is moved into does.
@@ -171,6 +204,7 @@ echo "== uninstall"
 uninstaller=$(registry "$key" | sed -nE 's/.*UninstallString +REG_SZ +"(.*)"$/\1/p' | head -1)
 wine_exit "$uninstaller" /S >/dev/null || true
 check "silent uninstall removes the bundle" test ! -e "$bundle"
+check "silent uninstall removes the CLAP plug-in" test ! -e "$installed_clap"
 check "silent uninstall removes its own folder" test ! -e "$WINEPREFIX/drive_c/Program Files/$company/$product"
 check "silent uninstall removes the Add/Remove Programs entry" test "$(entries)" = 0
 

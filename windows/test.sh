@@ -4,7 +4,8 @@
 #   2. checks the DLL's exports and imports,
 #   3. runs our Windows VST3 host (windows/host) on it under wine, against what the Linux build of the
 #      same source produces (windows/reference),
-#   4. runs the main test suite, cross-built with it, under wine (CTest, through windows/wine-run.sh).
+#   4. runs the main test suite, cross-built with it, under wine (CTest, through windows/wine-run.sh),
+#      the CLAP host harness on the cross-built Sorvel.clap among it.
 # Installs what it needs on Debian 12. Runs in Xvfb when there is no display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,6 +41,12 @@ exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ { table = 1; next } table && NF
 echo "exports: $exports"
 check "exports exactly GetPluginFactory, InitDll and ExitDll" test "$exports" = "ExitDll GetPluginFactory InitDll "
 check "imports Windows system DLLs only" windows/module-imports.sh "$module"
+clap=build/windows-cross/Sorvel_artefacts/Release/CLAP/Sorvel.clap
+clap_dump=$(x86_64-w64-mingw32-objdump -p "$clap")
+clap_exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ { table = 1; next } table && NF == 0 { exit }
+               table && /^[[:space:]]*\[ *[0-9]+\]/ { print $NF }' <<<"$clap_dump" | tr '\n' ' ')
+check "the CLAP DLL ($(stat -c %s "$clap") bytes) exports exactly clap_entry" test "$clap_exports" = "clap_entry "
+check "... and imports Windows system DLLs only" windows/module-imports.sh "$clap"
 
 echo "== our VST3 host under wine"
 export module host reference WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The macOS installer package: Sorvel.component into /Library/Audio/Plug-Ins/Components,
-# Sorvel.vst3 into /Library/Audio/Plug-Ins/VST3 and the licence with the notices of everything the
+# Sorvel.vst3 into /Library/Audio/Plug-Ins/VST3, Sorvel.clap into /Library/Audio/Plug-Ins/CLAP and the
+# licence with the notices of everything the
 # binaries contain into /Library/Application Support/<company>/Sorvel; the installer shows the licence
 # before it installs. Signed and notarised. Not run on a Mac here: the project's machines have none;
 # tests/package/macos_recipe_checks.sh runs it with stand-ins for Apple's tools.
@@ -8,7 +9,7 @@
 #   packaging/macos/make-pkg.sh [BUILD_DIR]      (default build/macos, from `cmake --build --preset macos`)
 #
 # Signing, all optional (without them the package is built unsigned, for local testing only):
-#   SORVEL_SIGN_APP        "Developer ID Application: <name> (<team>)"  signs the two bundles
+#   SORVEL_SIGN_APP        "Developer ID Application: <name> (<team>)"  signs the three bundles
 #   SORVEL_SIGN_INSTALLER  "Developer ID Installer: <name> (<team>)"    signs the package
 #   SORVEL_NOTARY_PROFILE  a notarytool keychain profile, made once with
 #                          xcrun notarytool store-credentials <profile> --key <API key file> ...
@@ -26,16 +27,17 @@ out=dist/Sorvel-$version-macos.pkg
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for bundle in "$artefacts/AU/Sorvel.component" "$artefacts/VST3/Sorvel.vst3"; do
+for bundle in "$artefacts/AU/Sorvel.component" "$artefacts/VST3/Sorvel.vst3" "$artefacts/CLAP/Sorvel.clap"; do
     [ -d "$bundle" ] || { echo "make-pkg.sh: $bundle is missing; build the macos preset first" >&2; exit 2; }
 done
 
 # 1. Sign the bundles with the hardened runtime and a secure timestamp (required for notarisation).
-mkdir -p "$work/au" "$work/vst3"
+mkdir -p "$work/au" "$work/vst3" "$work/clap"
 cp -R "$artefacts/AU/Sorvel.component" "$work/au/"
 cp -R "$artefacts/VST3/Sorvel.vst3" "$work/vst3/"
+cp -R "$artefacts/CLAP/Sorvel.clap" "$work/clap/"
 if [ -n "${SORVEL_SIGN_APP:-}" ]; then
-    for bundle in "$work/au/Sorvel.component" "$work/vst3/Sorvel.vst3"; do
+    for bundle in "$work/au/Sorvel.component" "$work/vst3/Sorvel.vst3" "$work/clap/Sorvel.clap"; do
         codesign --force --options runtime --timestamp --sign "$SORVEL_SIGN_APP" "$bundle"
         codesign --verify --strict --verbose=2 "$bundle"
     done
@@ -51,11 +53,13 @@ pkgbuild --root "$work/au" --install-location /Library/Audio/Plug-Ins/Components
     --identifier "$bundle_id.au" --version "$version" "$work/Sorvel-AU.pkg"
 pkgbuild --root "$work/vst3" --install-location /Library/Audio/Plug-Ins/VST3 \
     --identifier "$bundle_id.vst3" --version "$version" "$work/Sorvel-VST3.pkg"
+pkgbuild --root "$work/clap" --install-location /Library/Audio/Plug-Ins/CLAP \
+    --identifier "$bundle_id.clap" --version "$version" "$work/Sorvel-CLAP.pkg"
 pkgbuild --root "$work/docs" --install-location "/Library/Application Support/$company/$product" \
     --identifier "$bundle_id.docs" --version "$version" "$work/Sorvel-Docs.pkg"
 
 # 3. The product archive, whose installer shows the licence page first.
-productbuild --synthesize --package "$work/Sorvel-AU.pkg" --package "$work/Sorvel-VST3.pkg" \
+productbuild --synthesize --package "$work/Sorvel-AU.pkg" --package "$work/Sorvel-VST3.pkg" --package "$work/Sorvel-CLAP.pkg" \
     --package "$work/Sorvel-Docs.pkg" "$work/distribution.xml"
 sed -i.orig "s|<installer-gui-script minSpecVersion=\"[0-9]*\">|&\\
     <title>$product $version</title>\\

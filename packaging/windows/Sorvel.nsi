@@ -1,6 +1,7 @@
 ; The Windows installer: puts the whole VST3 bundle into the standard VST3 folder
-; (%CommonProgramFiles%\VST3, 64-bit view), shows the licence, writes an uninstaller and registers it
-; under Add/Remove Programs. /S installs and uninstalls silently.
+; (%CommonProgramFiles%\VST3, 64-bit view) and the CLAP plug-in into the standard CLAP folder
+; (%CommonProgramFiles%\CLAP), shows the licence, writes an uninstaller and registers it under
+; Add/Remove Programs. /S installs and uninstalls silently.
 ;
 ; Over an installed Sorvel it leaves exactly one complete bundle, of its own version, and one uninstall
 ; entry, and says what it replaces. An older version asks first; silently it refuses unless given
@@ -9,6 +10,7 @@
 ; installed version as it was. The new bundle is unpacked where no host looks for plug-ins (under the
 ; install folder, on the same volume), the old one is moved there too, and the new one takes its place
 ; in one rename, so a host scanning the VST3 folder meets one whole bundle or none, never half of one.
+; The CLAP file goes the same way, after the bundle; a program holding either is waited for first.
 ; Every rename is checked, and each message says what is on disk. The uninstaller moves the bundle
 ; aside (which fails while a host holds it) before it deletes it, and keeps its own entry while
 ; anything is left.
@@ -17,7 +19,8 @@
 ; refused, 4 the plug-in is in use (or could not be moved aside), nothing changed.
 ;
 ; Built by packaging/windows/make-installer.sh, which defines PRODUCT, VERSION, PUBLISHER, BUNDLE_ID,
-; COPYRIGHT_NOTICE, HOMEPAGE, BUNDLE (the Sorvel.vst3 folder), LICENSE, COPYRIGHT, MODULE_USERS (the
+; COPYRIGHT_NOTICE, HOMEPAGE, BUNDLE (the Sorvel.vst3 folder), CLAP (the Sorvel.clap file), LICENSE,
+; COPYRIGHT, MODULE_USERS (the
 ; program that names who has a module loaded) and OUTFILE from the project's own definitions.
 
 Unicode true
@@ -38,6 +41,8 @@ ManifestDPIAware true
 !define UNINSTALLER "Uninstall ${PRODUCT}.exe"
 !define BUNDLE_DIR "$COMMONFILES64\VST3\${PRODUCT}.vst3"
 !define MODULE "${BUNDLE_DIR}\Contents\x86_64-win\${PRODUCT}.vst3"
+!define CLAP_FOLDER "$COMMONFILES64\CLAP"
+!define CLAP_FILE "${CLAP_FOLDER}\${PRODUCT}.clap"
 !define EXIT_ABORTED 2
 !define EXIT_OLDER_REFUSED 3
 !define EXIT_IN_USE 4
@@ -74,21 +79,22 @@ VIAddVersionKey "LegalCopyright" "${COPYRIGHT_NOTICE}"
 
 Var installed ; the version already installed, if any
 
-; Waits until no program has the installed module loaded: names the programs that have, and offers
-; to retry; silently, or when refused, quits with EXIT_IN_USE, having changed nothing.
-!macro WAIT_UNTIL_NOT_IN_USE prefix
-Function ${prefix}WaitUntilNotInUse
+; Waits until no program has the installed module (the VST3's or the CLAP) loaded: names the programs
+; that have, and offers to retry; silently, or when refused, quits with EXIT_IN_USE, having changed
+; nothing.
+!macro WAIT_UNTIL_NOT_IN_USE prefix name module
+Function ${prefix}WaitUntil${name}NotInUse
   retry:
-    IfFileExists "${MODULE}" 0 free
+    IfFileExists "${module}" 0 free
     ClearErrors
-    FileOpen $0 "${MODULE}" a ; writing to a loaded module is refused
+    FileOpen $0 "${module}" a ; writing to a loaded module is refused
     IfErrors inUse
     FileClose $0
     Goto free
   inUse:
     InitPluginsDir
     File "/oname=$PLUGINSDIR\module-users.exe" "${MODULE_USERS}"
-    nsExec::ExecToStack '"$PLUGINSDIR\module-users.exe" "${MODULE}"'
+    nsExec::ExecToStack '"$PLUGINSDIR\module-users.exe" "${module}"'
     Pop $1
     Pop $2
     StrCmp $2 "" 0 +2
@@ -101,8 +107,10 @@ Function ${prefix}WaitUntilNotInUse
   free:
 FunctionEnd
 !macroend
-!insertmacro WAIT_UNTIL_NOT_IN_USE ""
-!insertmacro WAIT_UNTIL_NOT_IN_USE "un."
+!insertmacro WAIT_UNTIL_NOT_IN_USE "" Vst3 "${MODULE}"
+!insertmacro WAIT_UNTIL_NOT_IN_USE "" Clap "${CLAP_FILE}"
+!insertmacro WAIT_UNTIL_NOT_IN_USE "un." Vst3 "${MODULE}"
+!insertmacro WAIT_UNTIL_NOT_IN_USE "un." Clap "${CLAP_FILE}"
 
 Function .onInit
     SetRegView 64
@@ -147,13 +155,16 @@ Section "${PRODUCT}"
     ${If} $installed != ""
         DetailPrint "Replacing ${PRODUCT} $installed with ${VERSION}"
     ${EndIf}
-    Call WaitUntilNotInUse
+    Call WaitUntilVst3NotInUse
+    Call WaitUntilClapNotInUse
 
-    ; The new bundle, whole, where no host scans.
+    ; The new bundle and CLAP file, whole, where no host scans.
     RMDir /r "${STAGING}"
     RMDir /r "${PREVIOUS}"
     SetOutPath "${STAGING}\${PRODUCT}.vst3"
     File /r "${BUNDLE}\*"
+    SetOutPath "${STAGING}"
+    File "/oname=${PRODUCT}.clap" "${CLAP}"
     SetOutPath "$INSTDIR" ; out of the bundle folders, so they can be renamed
 
     ; The installed bundle aside; a program may hold it, and then nothing has changed.
@@ -165,6 +176,23 @@ Section "${PRODUCT}"
             RMDir /r "${STAGING}"
             DetailPrint "${PRODUCT} could not be moved aside: a program may hold it"
             MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} could not be replaced (a program may be using it) and was left as it was. Close the programs using it and run the installer again." /SD IDOK
+            SetErrorLevel ${EXIT_IN_USE}
+            Quit
+        ${EndIf}
+    ${EndIf}
+    ; The installed CLAP aside too; if it is held, the bundle goes back and nothing has changed.
+    ${If} ${FileExists} "${CLAP_FILE}"
+        CreateDirectory "${PREVIOUS}"
+        ClearErrors
+        Rename "${CLAP_FILE}" "${PREVIOUS}\${PRODUCT}.clap"
+        ${If} ${Errors}
+            ${If} ${FileExists} "${PREVIOUS}\${PRODUCT}.vst3\*.*"
+                Rename "${PREVIOUS}\${PRODUCT}.vst3" "${BUNDLE_DIR}"
+            ${EndIf}
+            RMDir /r "${STAGING}"
+            RMDir "${PREVIOUS}"
+            DetailPrint "${PRODUCT}'s CLAP plug-in could not be moved aside: a program may hold it"
+            MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} could not be replaced (a program may be using its CLAP plug-in) and was left as it was. Close the programs using it and run the installer again." /SD IDOK
             SetErrorLevel ${EXIT_IN_USE}
             Quit
         ${EndIf}
@@ -194,6 +222,19 @@ Section "${PRODUCT}"
         SetErrorLevel ${EXIT_ABORTED}
         Quit
     ${EndIf}
+    ; The new CLAP file into the CLAP folder (made if this is the first plug-in) in one rename.
+    CreateDirectory "${CLAP_FOLDER}"
+    ClearErrors
+    Rename "${STAGING}\${PRODUCT}.clap" "${CLAP_FILE}"
+    ${If} ${Errors}
+        ${If} ${FileExists} "${PREVIOUS}\${PRODUCT}.clap"
+            Rename "${PREVIOUS}\${PRODUCT}.clap" "${CLAP_FILE}"
+        ${EndIf}
+        DetailPrint "${PRODUCT}'s CLAP plug-in could not be put into ${CLAP_FOLDER}"
+        MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} ${VERSION} is in the VST3 folder, but its CLAP plug-in could not be put into the CLAP folder; the one there (if any) is as it was, the new one is in ${STAGING}. Run the installer again." /SD IDOK
+        SetErrorLevel ${EXIT_ABORTED}
+        Quit
+    ${EndIf}
     RMDir /r "${PREVIOUS}"
     RMDir "${STAGING}"
 
@@ -217,11 +258,14 @@ Section "${PRODUCT}"
     ${GetSize} "${BUNDLE_DIR}" "/S=0K" $0 $1 $2
     ${GetSize} "$INSTDIR" "/S=0K" $3 $1 $2
     IntOp $0 $0 + $3
+    ${GetSize} "${CLAP_FOLDER}" "/M=${PRODUCT}.clap /S=0K" $3 $1 $2
+    IntOp $0 $0 + $3
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
 Section "Uninstall"
-    Call un.WaitUntilNotInUse
+    Call un.WaitUntilVst3NotInUse
+    Call un.WaitUntilClapNotInUse
 
     ; The bundle aside first: the move fails while a program holds it, and then nothing has changed.
     RMDir /r "${REMOVING}"
@@ -232,6 +276,20 @@ Section "Uninstall"
         ${If} ${Errors}
             DetailPrint "${PRODUCT} could not be moved aside: a program may hold it"
             MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} could not be removed (a program may be using it) and was left as it was. Close the programs using it and uninstall again." /SD IDOK
+            SetErrorLevel ${EXIT_IN_USE}
+            Quit
+        ${EndIf}
+    ${EndIf}
+    ${If} ${FileExists} "${CLAP_FILE}"
+        CreateDirectory "${REMOVING}"
+        ClearErrors
+        Rename "${CLAP_FILE}" "${REMOVING}\${PRODUCT}.clap"
+        ${If} ${Errors}
+            ${If} ${FileExists} "${REMOVING}\${PRODUCT}.vst3\*.*"
+                Rename "${REMOVING}\${PRODUCT}.vst3" "${BUNDLE_DIR}"
+            ${EndIf}
+            DetailPrint "${PRODUCT}'s CLAP plug-in could not be moved aside: a program may hold it"
+            MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} could not be removed (a program may be using its CLAP plug-in) and was left as it was. Close the programs using it and uninstall again." /SD IDOK
             SetErrorLevel ${EXIT_IN_USE}
             Quit
         ${EndIf}

@@ -4,7 +4,7 @@
 #   packaging/windows/make-windows-files.sh BUILD_DIR OUT_DIR
 # writes OUT_DIR/<product>-<version>-windows-x64-setup.exe (the NSIS installer) and
 # OUT_DIR/<product>-<version>-windows-x64.zip (a folder of that name holding the Sorvel.vst3 bundle,
-# LICENSE.txt and COPYRIGHT.txt). The texts get CRLF line ends, as Windows readers expect; every file
+# the Sorvel.clap file, LICENSE.txt and COPYRIGHT.txt). The texts get CRLF line ends, as Windows readers expect; every file
 # carries the last commit's time (SOURCE_DATE_EPOCH), so the same commit packs to the same bytes.
 # Needs makensis, and Python 3 for the zip (Git Bash on Windows has no zip program).
 set -euo pipefail
@@ -15,6 +15,7 @@ build=$1 out=$2
 # shellcheck source=packaging/package.env.in
 . "$build/packaging/package.env"
 [ -d "$vst3_bundle" ] || { echo "make-windows-files.sh: the build has no $vst3_bundle yet" >&2; exit 2; }
+[ -f "$clap_bundle" ] || { echo "make-windows-files.sh: the build has no $clap_bundle yet" >&2; exit 2; }
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 
 python=python3
@@ -25,6 +26,7 @@ trap 'rm -rf "$stage"' EXIT
 folder=$stage/$product-$version-windows-x64
 mkdir -p "$folder"
 cp -R "$vst3_bundle" "$folder/"
+cp "$clap_bundle" "$folder/"
 sed 's/$/\r/' "$build/packaging/LICENSE.txt" >"$folder/LICENSE.txt"
 sed 's/$/\r/' "$build/packaging/NOTICES.txt" >"$folder/COPYRIGHT.txt"
 find "$folder" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +

@@ -50,6 +50,9 @@ public:
     void holdForEditor (std::size_t index) noexcept;
     void releaseForEditor (std::size_t index) noexcept;
     void releaseAllForEditor() noexcept;
+    /** After edits were lost (a full queue), the count is known no more: one hold while the editor has
+        a gesture open, none otherwise. */
+    void resetEditorHold (std::size_t index, bool editorGestureOpen) noexcept { editorHolds[index] = editorGestureOpen ? 1 : 0; }
     bool isHeldByEditor (std::size_t index) const noexcept { return editorHolds[index].load() > 0; }
 
     /** The UI has just sent the host this value (plain units): until the host's own value reads the

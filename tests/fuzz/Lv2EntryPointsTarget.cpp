@@ -1,5 +1,7 @@
 #include "Lv2EntryPointsTarget.h"
 
+#include "FuzzProgram.h"
+
 #include "lv2/Lv2Description.h"
 #include "lv2/Lv2Instance.h"
 
@@ -44,31 +46,7 @@ constexpr float sentinel = 1234.5f;
     std::abort();
 }
 
-class Program
-{
-public:
-    Program (const std::uint8_t* d, std::size_t n) : data (d), size (n) {}
-
-    bool done() const { return position >= size; }
-    std::uint8_t byte() { return position < size ? data[position++] : 0; }
-
-    template <typename Table>
-    auto pick (const Table& table) { return table[(std::size_t) byte() % table.size()]; }
-
-    /** Up to `most` of the remaining bytes, as many as the next byte says (times eight). */
-    std::vector<std::uint8_t> bytes (std::size_t most)
-    {
-        const std::size_t wanted = std::min<std::size_t> (most, (std::size_t) byte() * 8u);
-        const std::size_t n = std::min (wanted, size - std::min (size, position));
-        std::vector<std::uint8_t> out (data + position, data + position + n);
-        position += n;
-        return out;
-    }
-
-private:
-    const std::uint8_t* data;
-    std::size_t size, position = 0;
-};
+using Program = FuzzProgram;
 
 /** The host's URID map: the same numbers for the same URIs for as long as the process lives. The
     URIs an atom message names come first, in this order (1 to 19), so that a seed can spell one. */

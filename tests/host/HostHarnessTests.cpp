@@ -4,6 +4,7 @@
 #include "BareXServer.h"
 #include "HostedFormats.h"
 #include "HostedPlugin.h"
+#include "LoadedClap.h"
 #include "ReferenceSignalPath.h"
 
 #include <gtest/gtest.h>
@@ -442,6 +443,20 @@ TEST (BothFormats, KeepTheSameSettingsInTheirStates)
 
     const auto vst3 = ownStateFromVst3 (hostStates["VST3"]);
     ASSERT_GT (vst3.getSize(), 8u);
+
+    // The CLAP, loaded through clap_entry (JUCE hosts no CLAP), given the same settings in its units,
+    // saves the VST3's own bytes.
+    {
+        LoadedClap clap;
+        TestHost host;
+        Plugin plugin (clap, host);
+        ASSERT_TRUE (plugin);
+        const auto& s = HostedPlugin::settings;
+        plugin.set ({ { 1, s.cutoff }, { 2, 0.5 / s.resonance }, { 3, 100.0 * s.mix }, { 4, 20.0 * std::log10 (s.output) } });
+        const auto bytes = plugin.save();
+        EXPECT_EQ (vst3, juce::MemoryBlock (bytes.data(), bytes.size()));
+    }
+
     const auto xml = juce::AudioProcessor::getXmlFromBinary (vst3.getData(), (int) vst3.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getChildByAttribute ("id", "cutoff")->getStringAttribute ("value"), "2500.0");

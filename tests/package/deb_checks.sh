@@ -52,6 +52,8 @@ archive=$(dirname "$deb")/$product-$version-linux-x64.tar.gz
 mkdir -p "$extract/archive"
 tar -xzf "$archive" -C "$extract/archive"
 note=$extract/archive/$product-$version-linux-x64/INSTALL.txt
+check "the archive carries the package's Sorvel.clap, and says where it goes" \
+    bash -c "cmp -s '$extract/archive/$product-$version-linux-x64/$product.clap' '$extract/usr/$clap_dir/$product.clap' && grep -q '~/.clap' '$note'"
 needed=$(find "$extract/archive" -type f -exec sh -c 'file -b "$1" | grep -q ^ELF && objdump -p "$1"' _ {} \; | awk '$1 == "NEEDED" { print $2 }' | sort -u)
 listed() { awk -v word="$1" '{ for (i = 1; i <= NF; i++) if ($i == word) found = 1 } END { exit !found }' "$note"; }
 unlisted=$(while read -r soname; do listed "$soname" || echo "$soname"; done <<<"$needed")
@@ -87,6 +89,12 @@ for case in PublishesItsIdentity ExposesTheFourParameters ProcessesExactlyLikeTh
             grep -qE "^\[       OK \] Formats/Hosted\.${case}[A-Za-z]*/${format} " "$build/installed-harness.log"
     done
 done
+
+echo "== the CLAP plug-in where hosts look"
+check "/usr/$clap_dir/$product.clap is installed, not executable" bash -c "test -f /usr/$clap_dir/$product.clap && test ! -x /usr/$clap_dir/$product.clap"
+clap_harness=$build/tests/clap/sorvel_clap_harness
+check "the CLAP host harness on the installed plug-in (identity, parameters, texts, audio against the model, state)" \
+    env "SORVEL_CLAP_BUNDLE=/usr/$clap_dir/$product.clap" "$clap_harness" --gtest_brief=1
 
 echo "== sorvel-render and the manual pages"
 check "sorvel-render --help runs" bash -c "sorvel-render --help | grep -q '^Usage: sorvel-render'"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # packaging/macos/make-pkg.sh, run here with stand-ins for Apple's pkgbuild and productbuild that keep
-# what they are given: the package carries both bundles and the build's licence and notices, each to
+# what they are given: the package carries the three bundles and the build's licence and notices, each to
 # its install location, and the product archive shows the licence before it installs.
 #   tests/package/macos_recipe_checks.sh BUILD_DIR    (a configured build: its packaging/ files)
 set -uo pipefail
@@ -11,13 +11,15 @@ trap 'rm -rf "$work"' EXIT
 # shellcheck source=tests/support/checks.sh
 . tests/support/checks.sh
 
-# A macOS build as the recipe finds it: the configured packaging files and the two bundles.
+# A macOS build as the recipe finds it: the configured packaging files and the three bundles.
 build=$work/build
 mkdir -p "$build/Sorvel_artefacts/Release/AU/Sorvel.component/Contents/MacOS" \
-         "$build/Sorvel_artefacts/Release/VST3/Sorvel.vst3/Contents/MacOS"
+         "$build/Sorvel_artefacts/Release/VST3/Sorvel.vst3/Contents/MacOS" \
+         "$build/Sorvel_artefacts/Release/CLAP/Sorvel.clap/Contents/MacOS"
 cp -R "$source_build/packaging" "$build/"
 echo au >"$build/Sorvel_artefacts/Release/AU/Sorvel.component/Contents/MacOS/Sorvel"
 echo vst3 >"$build/Sorvel_artefacts/Release/VST3/Sorvel.vst3/Contents/MacOS/Sorvel"
+echo clap >"$build/Sorvel_artefacts/Release/CLAP/Sorvel.clap/Contents/MacOS/Sorvel"
 
 # Stand-ins: pkgbuild keeps each root it packs under the package's name and its install location;
 # productbuild --synthesize writes what Apple's writes, and the final productbuild keeps the
@@ -58,6 +60,8 @@ check "the AU bundle goes to /Library/Audio/Plug-Ins/Components" \
     bash -c "test -f '$work/kept/Sorvel-AU/Sorvel.component/Contents/MacOS/Sorvel' && grep -qx /Library/Audio/Plug-Ins/Components '$work/kept/Sorvel-AU.location'"
 check "the VST3 bundle goes to /Library/Audio/Plug-Ins/VST3" \
     bash -c "test -f '$work/kept/Sorvel-VST3/Sorvel.vst3/Contents/MacOS/Sorvel' && grep -qx /Library/Audio/Plug-Ins/VST3 '$work/kept/Sorvel-VST3.location'"
+check "the CLAP bundle goes to /Library/Audio/Plug-Ins/CLAP" \
+    bash -c "grep -qx clap '$work/kept/Sorvel-CLAP/Sorvel.clap/Contents/MacOS/Sorvel' && grep -qx /Library/Audio/Plug-Ins/CLAP '$work/kept/Sorvel-CLAP.location'"
 check "the licence ($licence) and the notices go to /Library/Application Support/$company/$product" \
     bash -c "cmp -s '$work/kept/Sorvel-Docs/LICENSE.txt' '$build/packaging/LICENSE.txt' && cmp -s '$work/kept/Sorvel-Docs/COPYRIGHT.txt' '$build/packaging/NOTICES.txt' \
              && grep -qx '/Library/Application Support/$company/$product' '$work/kept/Sorvel-Docs.location'"

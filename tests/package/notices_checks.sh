@@ -38,4 +38,12 @@ for pair in "$@"; do
     done
 done
 
+# The CLAP headers compiled in, under their MIT (Expat) licence, whose text comes with the notices.
+for file in "$copyright" "$notices"; do
+    check "$(basename "$file") names the CLAP headers and their MIT (Expat) licence" \
+        bash -c "tr '\n' ' ' <'$file' | tr -s ' ' | grep -q 'CLAP: the headers the CLAP plug-in compiles in.\{0,160\}Alexandre BIQUE. Licen[cs]e: Expat'"
+done
+check "copyright has the Expat licence's paragraph" grep -qx 'License: Expat' "$copyright"
+check "NOTICES.txt carries the MIT licence's text" grep -q 'Permission is hereby granted, free of charge' "$notices"
+
 checks_summary

@@ -1,0 +1,292 @@
+// The CLAP entry points compiled into this program, with the host's side played here, so that the
+// processor behind them can be reached: the editor's edits on their way to the host (as the editor's
+// slider attachments make them, on the message thread), the audio thread's freedom from allocation,
+// and the threads a host uses all at once (run under ThreadSanitizer in the tsan stage).
+
+#include "ClapEntryPointsTarget.h"
+#include "ClapTestHost.h"
+#include "PluginProcessor.h"
+#include "clap/ClapInstance.h"
+#include "clap/EditorEdits.h"
+#include "clap/JuceThread.h"
+
+#if SORVEL_COUNTS_ALLOCATIONS
+ #include "AllocationCounter.h"
+#endif
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace sorvel::test;
+using sorvel::clap::Instance;
+using sorvel::clap::JuceRuntime;
+
+extern "C" const clap_plugin_entry clap_entry;
+
+namespace
+{
+constexpr clap_id cutoff = 1, resonance = 2, output = 4;
+using Out = OutputEvents::Event;
+constexpr auto begin = (std::uint16_t) CLAP_EVENT_PARAM_GESTURE_BEGIN, value = (std::uint16_t) CLAP_EVENT_PARAM_VALUE,
+               end = (std::uint16_t) CLAP_EVENT_PARAM_GESTURE_END;
+
+struct Session
+{
+    Session()
+    {
+        clap_entry.init ("Sorvel.clap");
+        factory = static_cast<const clap_plugin_factory*> (clap_entry.get_factory (CLAP_PLUGIN_FACTORY_ID));
+        plugin = factory->create_plugin (factory, host.get(), "audio.quillane.sorvel");
+        plugin->init (plugin);
+        params = static_cast<const clap_plugin_params*> (plugin->get_extension (plugin, CLAP_EXT_PARAMS));
+        state = static_cast<const clap_plugin_state*> (plugin->get_extension (plugin, CLAP_EXT_STATE));
+    }
+
+    ~Session()
+    {
+        plugin->destroy (plugin);
+        clap_entry.deinit();
+    }
+
+    Instance& instance() { return *static_cast<Instance*> (plugin->plugin_data); }
+
+    enum Gesture { whole, begins, continues, ends };
+
+    /** What the editor's slider attachment does when the user drags a control, on the message thread. */
+    void edit (const char* id, float plainValue, Gesture gesture = whole)
+    {
+        JuceRuntime::call ([&] {
+            auto* p = instance().getProcessor()->parameterState.getParameter (id);
+            if (gesture == whole || gesture == begins)
+                p->beginChangeGesture();
+            if (gesture != ends)
+                p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
+            if (gesture == whole || gesture == ends)
+                p->endChangeGesture();
+        });
+    }
+
+    std::vector<Out> flush (std::size_t room = SIZE_MAX)
+    {
+        OutputEvents out;
+        out.room = room;
+        params->flush (plugin, nullptr, out.get());
+        return out.events;
+    }
+
+    double valueOf (clap_id id)
+    {
+        double v = 0.0;
+        params->get_value (plugin, id, &v);
+        return v;
+    }
+
+    TestHost host;
+    const clap_plugin_factory* factory = nullptr;
+    const clap_plugin* plugin = nullptr;
+    const clap_plugin_params* params = nullptr;
+    const clap_plugin_state* state = nullptr;
+};
+} // namespace
+
+// The editor's edits reach the host as parameter events inside a gesture, in the CLAP's units; while
+// the host is not processing it is asked for a flush, and the flush brings them.
+TEST (ClapEditorEdits, ReachTheHostInsideGesturesThroughAFlush)
+{
+    Session s;
+    s.edit ("cutoff", 2500.0f, Session::begins);
+    EXPECT_GE (s.host.flushRequests, 1);
+    EXPECT_EQ (s.valueOf (cutoff), 2500.0) << "the plug-in holds the editor's value at once";
+
+    // While the drag lasts, the host's own values for it (its automation, behind the drag) do not
+    // pull it back; the others still count.
+    InputEvents in;
+    in.add (paramValue (cutoff, 1500.0));
+    in.add (paramValue (resonance, 2.5));
+    OutputEvents out;
+    s.params->flush (s.plugin, in.get(), out.get());
+    EXPECT_EQ (s.valueOf (cutoff), 2500.0);
+    EXPECT_EQ (s.valueOf (resonance), 2.5);
+    EXPECT_EQ (out.events, (std::vector<Out> { { begin, cutoff, 0.0 }, { value, cutoff, 2500.0 } }));
+
+    s.edit ("cutoff", 3000.0f, Session::continues);
+    s.edit ("cutoff", 0.0f, Session::ends);
+    s.edit ("output", 0.25f);
+    EXPECT_EQ (s.flush(), (std::vector<Out> { { value, cutoff, 3000.0 }, { end, cutoff, 0.0 }, { begin, output, 0.0 },
+                                              { value, output, (double) (20.0f * std::log10 (0.25f)) }, { end, output, 0.0 } }));
+    EXPECT_TRUE (s.flush().empty());
+
+    // Once the host has the gesture's end, its values count again; nothing it sets is sent back.
+    in.clear();
+    in.add (paramValue (cutoff, 800.0));
+    s.params->flush (s.plugin, in.get(), out.get());
+    EXPECT_EQ (s.valueOf (cutoff), 800.0);
+    EXPECT_TRUE (s.flush().empty());
+}
+
+// While processing, the edits go out with the next block, and the host is not asked for flushes; a
+// host queue that refuses an event gets it, and what follows, at the next chance, in order.
+TEST (ClapEditorEdits, GoOutWithTheNextBlockAndWaitWhenTheHostsQueueIsFull)
+{
+    Session s;
+    ASSERT_TRUE (s.plugin->activate (s.plugin, 48000.0, 1, 64));
+    ASSERT_TRUE (s.plugin->start_processing (s.plugin));
+    const int requests = s.host.flushRequests;
+    s.edit ("resonance", 0.2f);
+    EXPECT_EQ (s.host.flushRequests, requests);
+
+    ProcessBuffers audio (2, 64);
+    OutputEvents out;
+    out.room = 1;
+    auto call = audio.process (64, nullptr, out.get());
+    EXPECT_EQ (s.plugin->process (s.plugin, &call), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (out.events, (std::vector<Out> { { begin, resonance, 0.0 } }));
+    out.room = SIZE_MAX;
+    EXPECT_EQ (s.plugin->process (s.plugin, &call), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (out.events, (std::vector<Out> { { begin, resonance, 0.0 }, { value, resonance, 2.5 }, { end, resonance, 0.0 } }));
+    s.plugin->stop_processing (s.plugin);
+    s.plugin->deactivate (s.plugin);
+}
+
+// More edits than the queue holds while the host drains none: the host is brought to the editor's
+// latest value and to its gestures, each one it hears of opened once and closed once.
+TEST (ClapEditorEdits, MoreEditsThanTheQueueHoldsLeaveTheHostWithTheLatest)
+{
+    for (bool endsOpen : { false, true })
+    {
+        Session s;
+        s.edit ("cutoff", 100.0f, Session::begins);
+        for (int i = 0; i < 3 * sorvel::clap::EditorEdits::capacity; ++i)
+            s.edit ("cutoff", 100.0f + (float) i, Session::continues);
+        const float last = 100.0f + (float) (3 * sorvel::clap::EditorEdits::capacity - 1);
+        if (! endsOpen)
+            s.edit ("cutoff", 0.0f, Session::ends);
+        const auto events = s.flush();
+        ASSERT_FALSE (events.empty());
+        int begins = 0, ends = 0;
+        for (const auto& e : events)
+            (e.type == begin ? begins : e.type == end ? ends : begins) += e.type == value ? 0 : 1;
+        EXPECT_EQ (begins, 1);
+        EXPECT_EQ (ends, endsOpen ? 0 : 1);
+        const auto lastValue = std::find_if (events.rbegin(), events.rend(), [] (const Out& e) { return e.type == value; });
+        ASSERT_NE (lastValue, events.rend());
+        EXPECT_EQ (lastValue->value, (double) last);
+        EXPECT_TRUE (s.flush().empty());
+    }
+}
+
+#if SORVEL_COUNTS_ALLOCATIONS
+// A block allocates nothing while events of every type arrive in it (parameter values at every
+// sample offset, modulation, gestures, notes, MIDI, transport, sizes that lie) and the editor's edits
+// arrive from the message thread meanwhile.
+TEST (ClapRealtime, ProcessAllocatesNothingWhileEventsOfEveryTypeArrive)
+{
+    Session s;
+    ASSERT_TRUE (s.plugin->activate (s.plugin, 48000.0, 1, 512));
+    ASSERT_TRUE (s.plugin->start_processing (s.plugin));
+    ProcessBuffers audio (2, 512);
+    const auto events = everyKindOfEvent (512);
+    InputEvents in;
+    for (const auto& e : events)
+        in.add (e);
+    OutputEvents out;
+    out.events.reserve (100000);
+    // The editor edits on JUCE's message thread: the plug-in's own (Linux), or the host's main thread,
+    // which here is this one.
+    std::atomic<bool> stop { false };
+    std::thread editor ([&] {
+        for (int i = 0; JuceRuntime::hasOwnThread && ! stop; ++i)
+        {
+            s.edit ("output", (float) (i % 100) / 100.0f, Session::whole);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+    std::size_t allocations = 0;
+    for (int block = 0; block < 200; ++block)
+    {
+        auto call = audio.process (512, in.get(), out.get());
+        const ScopedAllocationCounter counter;
+        s.plugin->process (s.plugin, &call);
+        if (block % 50 == 0)
+            s.plugin->reset (s.plugin);
+        allocations += counter.count();
+        if (! JuceRuntime::hasOwnThread)
+            s.edit ("output", (float) (block % 100) / 100.0f, Session::whole);
+        std::this_thread::sleep_for (std::chrono::microseconds (500)); // a host's pace, while the editor edits
+    }
+    stop = true;
+    editor.join();
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_FALSE (out.events.empty()) << "the editor's edits went out meanwhile";
+    s.plugin->stop_processing (s.plugin);
+    s.plugin->deactivate (s.plugin);
+}
+#endif
+
+// A host's threads at once: its audio thread processes blocks that move every parameter and flushes,
+// while its main thread saves and restores the state, reads values and texts, and the editor edits on
+// the message thread. ThreadSanitizer (the tsan stage) sees every access.
+TEST (ClapConcurrency, StateTextsAndEditsWhileTheAudioThreadMovesEveryParameter)
+{
+    Session s;
+    ASSERT_TRUE (s.plugin->activate (s.plugin, 48000.0, 1, 256));
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&] {
+        s.plugin->start_processing (s.plugin);
+        ProcessBuffers buffers (2, 256);
+        OutputEvents out;
+        for (int block = 0; ! stop; ++block)
+        {
+            InputEvents in;
+            for (clap_id id = 1; id <= 4; ++id)
+            {
+                clap_param_info info {};
+                s.params->get_info (s.plugin, id - 1, &info);
+                const double proportion = (double) ((block + (int) id) % 17) / 16.0;
+                in.add (paramValue (id, info.min_value + proportion * (info.max_value - info.min_value), (std::uint32_t) (id * 37)));
+            }
+            auto call = buffers.process (256, in.get(), out.get());
+            s.plugin->process (s.plugin, &call);
+            if (block % 7 == 0)
+                s.params->flush (s.plugin, in.get(), out.get());
+            out.events.clear();
+            ++blocks;
+        }
+        s.plugin->stop_processing (s.plugin);
+    });
+    for (int round = 0; round < 200; ++round)
+    {
+        Stream saved;
+        EXPECT_TRUE (s.state->save (s.plugin, saved.out()));
+        Stream restore (saved.bytes);
+        EXPECT_TRUE (s.state->load (s.plugin, restore.in()));
+        char text[64];
+        s.params->value_to_text (s.plugin, cutoff, s.valueOf (cutoff), text, sizeof text);
+        s.edit ("resonance", 0.1f + 0.01f * (float) round, round % 3 == 0 ? Session::begins : Session::whole);
+        if (round % 3 == 0)
+            s.edit ("resonance", 0.0f, Session::ends);
+    }
+    stop = true;
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
+    s.plugin->deactivate (s.plugin);
+}
+
+// The entry point fuzzer's seeds and every input it found, through the same checks.
+TEST (ClapFuzzCorpus, EverySeedAndRegressionPasses)
+{
+    juce::Array<juce::File> files;
+    for (const auto* kind : { "corpus", "regressions" })
+        files.addArray (juce::File (SORVEL_CLAP_FUZZ_DIR).getChildFile (kind).findChildFiles (juce::File::findFiles, false, "*"));
+    ASSERT_GE (files.size(), 3);
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFullPathName().toStdString());
+        juce::MemoryBlock blob;
+        ASSERT_TRUE (file.loadFileAsData (blob));
+        runClapProgram (static_cast<const std::uint8_t*> (blob.getData()), blob.getSize());
+    }
+}
