@@ -126,6 +126,29 @@ TEST (ClapEditorEdits, ReachTheHostInsideGesturesThroughAFlush)
     EXPECT_TRUE (s.flush().empty());
 }
 
+// A control let go and grabbed again before the host's next flush stays the editor's until the last
+// of the overlapping gestures has reached the host, however the host's values arrive meanwhile.
+TEST (ClapEditorEdits, AControlGrabbedAgainBeforeTheFlushStaysTheEditors)
+{
+    Session s;
+    s.edit ("cutoff", 2000.0f, Session::begins);
+    s.edit ("cutoff", 0.0f, Session::ends);
+    s.edit ("cutoff", 2200.0f, Session::begins);
+    InputEvents in;
+    in.add (paramValue (cutoff, 1500.0)); // the host's automation, behind the drag
+    OutputEvents out;
+    s.params->flush (s.plugin, in.get(), out.get());
+    EXPECT_EQ (out.events, (std::vector<Out> { { begin, cutoff, 0.0 }, { value, cutoff, 2000.0 }, { end, cutoff, 0.0 },
+                                               { begin, cutoff, 0.0 }, { value, cutoff, 2200.0 } }));
+    s.params->flush (s.plugin, in.get(), out.get());
+    EXPECT_EQ (s.valueOf (cutoff), 2200.0) << "the second drag still holds it";
+
+    s.edit ("cutoff", 0.0f, Session::ends);
+    EXPECT_EQ (s.flush(), (std::vector<Out> { { end, cutoff, 0.0 } }));
+    s.params->flush (s.plugin, in.get(), out.get());
+    EXPECT_EQ (s.valueOf (cutoff), 1500.0) << "released with the last end";
+}
+
 // While processing, the edits go out with the next block, and the host is not asked for flushes; a
 // host queue that refuses an event gets it, and what follows, at the next chance, in order.
 TEST (ClapEditorEdits, GoOutWithTheNextBlockAndWaitWhenTheHostsQueueIsFull)
