@@ -124,27 +124,33 @@ class Session:
     def record(self):
         """One second of output without a gap, recorded from now on (after a tenth of a second for the
         filter's, the smoothing's and the connections' transients)."""
-        window, settle = RATE, RATE // 10
-        self.cycles.clear()
-
-        def clean_stretch():
-            run = []
-            for i, (first, count, left, right) in enumerate(list(self.cycles)):
-                previous = self.cycles[i - 1] if i > 0 else None
-                if previous is None or first != previous[0] + len(previous[2]) or count != previous[1]:
-                    run = []
-                run.append((left, right))
-                if len(run) * PERIOD >= settle + window:
-                    return [np.concatenate([c[k] for c in run])[-window:] for k in range(2)]
-            return None
-
-        wait_for(lambda: clean_stretch() is not None, 60, "a stretch of audio without an xrun")
-        return clean_stretch()
+        return record_from(self.cycles, RATE // 10)
 
     def close(self):
         self.probe.deactivate()
         self.probe.close()
         stop(self.jalv)
+
+
+def record_from(cycles, settle, window=RATE):
+    """A window of a probe's recording without a gap, once `settle` frames have passed: `cycles`, which
+    the probe's process callback appends (first frame, xruns so far, left, right) to, is cleared and
+    waited on."""
+    cycles.clear()
+
+    def clean_stretch():
+        run = []
+        for i, (first, count, left, right) in enumerate(list(cycles)):
+            previous = cycles[i - 1] if i > 0 else None
+            if previous is None or first != previous[0] + len(previous[2]) or count != previous[1]:
+                run = []
+            run.append((left, right))
+            if len(run) * PERIOD >= settle + window:
+                return [np.concatenate([c[k] for c in run])[-window:] for k in range(2)]
+        return None
+
+    wait_for(lambda: clean_stretch() is not None, 60, "a stretch of audio without an xrun")
+    return clean_stretch()
 
 
 def stop(process):
