@@ -134,11 +134,21 @@ public:
                 hostResize->ui_resize (hostResize->handle, size.x, size.y);
         }
         // JUCE rewrites the window's size hints as it settles a new size, without the limits; once it
-        // has (by the next idle), the limits are set again for embedders that read them then.
-        if (std::exchange (limitsDue, resized))
-            MessageThread::call ([this] {
-                if (window != nullptr) // not while closing
+        // has (by the next idle), the limits are set again for embedders that read them then. A host
+        // that has kept its window as it was well after the last size was asked for (and said yes)
+        // has the editor fill it again.
+        const bool hintsDue = std::exchange (limitsDue, resized);
+        if (resized)
+            idlesUntilHostWindow = 10;
+        const bool hostWindowDue = idlesUntilHostWindow > 0 && --idlesUntilHostWindow == 0;
+        if (hintsDue || hostWindowDue)
+            MessageThread::call ([this, hintsDue, hostWindowDue] {
+                if (window == nullptr) // closing
+                    return;
+                if (hintsDue)
                     window->publishSizeLimits();
+                if (hostWindowDue)
+                    window->matchHostWindow();
             });
         return 0;
     }
@@ -164,19 +174,10 @@ public:
     {
         if (width <= 0 || height <= 0)
             return 1;
-        juce::Point<int> least;
         MessageThread::call ([&] {
             window->setSize ({ width, height });
             size = window->getSize();
-            least = window->getMinimumSize();
         });
-        // Too small for the whole panel: the host hears what it takes (the window shows its top left
-        // meanwhile).
-        if (width < least.x || height < least.y)
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            pendingSize = { juce::jmax (width, least.x), juce::jmax (height, least.y) };
-        }
         return 0;
     }
 
@@ -271,6 +272,7 @@ private:
     std::unique_ptr<EmbeddedEditor> window;
     juce::Point<int> size; // what the host was last told, in its pixels
     bool limitsDue = true;
+    int idlesUntilHostWindow = 0;
 
     std::mutex lock;
     std::vector<Event> pending;

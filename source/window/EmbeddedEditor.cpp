@@ -56,6 +56,7 @@ bool EmbeddedEditor::isUsableScale (double s) noexcept { return std::isfinite (s
 
 void EmbeddedEditor::attachTo (void* parentWindow)
 {
+    hostWindow = parentWindow;
     frame->addToDesktop (juce::ComponentPeer::windowIsResizable | juce::ComponentPeer::windowHasTitleBar, parentWindow);
     // A resizable window with a constrainer is one whose limits JUCE's X11 peer tells the embedder
     // (where it can: it rewrites its hints with every resize).
@@ -170,9 +171,26 @@ void EmbeddedEditor::fitEditorToFrame()
     if (resizing)
         return;
     // Whatever the host gives: the editor places its panel within it.
-    const juce::ScopedValueSetter<bool> ours (resizing, true);
-    const auto t = editorScale();
-    editor->setBounds (0, 0, juce::jmax (1, juce::roundToInt (frame->getWidth() / t)), juce::jmax (1, juce::roundToInt (frame->getHeight() / t)));
+    {
+        const juce::ScopedValueSetter<bool> ours (resizing, true);
+        const auto t = editorScale();
+        editor->setBounds (0, 0, juce::jmax (1, juce::roundToInt (frame->getWidth() / t)), juce::jmax (1, juce::roundToInt (frame->getHeight() / t)));
+    }
+    // Too small for the whole panel (it shows its top left meanwhile): the host hears what it takes.
+    const auto given = getSize(), least = getMinimumSize();
+    if ((given.x < least.x || given.y < least.y) && onResize)
+        onResize ({ juce::jmax (given.x, least.x), juce::jmax (given.y, least.y) });
+}
+
+void EmbeddedEditor::matchHostWindow()
+{
+    int width = 0, height = 0;
+    if (! frame->isOnDesktop() || ! x11::windowSize (hostWindow, width, height))
+        return;
+    const auto least = getMinimumSize(), most = getMaximumSize();
+    const juce::Point<int> host (width, height);
+    if (host != getSize() && host.x >= least.x && host.y >= least.y && host.x <= most.x && host.y <= most.y)
+        setSize (host);
 }
 
 void EmbeddedEditor::componentMovedOrResized (juce::Component&, bool, bool wasResized)

@@ -46,8 +46,13 @@ public:
         without them as it settles a new size). Done on attaching and on a new scale. */
     void publishSizeLimits();
 
-    /** Told the window's new size (the host's pixels) when the editor changed it itself: a drag of its
-        resize corner, a stored width on opening. */
+    /** Takes the size of the host's window that holds this one, where that is a size the editor can
+        take: for hosts that let the editor resize its own window but keep theirs as it was (the
+        editor's corner dragged smaller than the host allows). Known on X11 only. */
+    void matchHostWindow();
+
+    /** Told the size (the host's pixels) the window should have: the editor changed it itself (a drag of
+        its resize corner), or the host gave less than the smallest the panel takes. */
     std::function<void (juce::Point<int>)> onResize;
 
     juce::AudioProcessorEditor& getEditor() noexcept { return *editor; }
@@ -73,6 +78,7 @@ private:
     juce::AudioProcessor& processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<Frame> frame;
+    void* hostWindow = nullptr;
     juce::ComponentBoundsConstrainer frameLimits;
     double scale = 1.0;
     bool resizing = false; // frame and editor are being matched: their resizes are ours

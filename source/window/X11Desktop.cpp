@@ -93,9 +93,29 @@ void publishSizeHints (void* window, int minWidth, int minHeight, int maxWidth, 
     setHints (x.display, (Window) reinterpret_cast<std::uintptr_t> (window), &hints);
     sync (x.display, False);
 }
+bool windowSize (void* window, int& width, int& height)
+{
+    // For windows that live while they are asked about (the host's, which holds ours): a window that
+    // is gone would answer with an error, which Xlib's default handler turns into an exit.
+    const Connection x;
+    using GetGeometry = Status (*) (Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
+    const auto getGeometry = x.function<GetGeometry> ("XGetGeometry");
+    if (x.display == nullptr || getGeometry == nullptr || window == nullptr)
+        return false;
+    Window root = 0;
+    int x0 = 0, y0 = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (getGeometry (x.display, (Window) reinterpret_cast<std::uintptr_t> (window), &root, &x0, &y0, &w, &h, &border, &depth) == 0)
+        return false;
+    width = (int) w;
+    height = (int) h;
+    return true;
+}
 #else
 double desktopScale() { return 1.0; }
 
 void publishSizeHints (void*, int, int, int, int, int, int) {}
+
+bool windowSize (void*, int&, int&) { return false; }
 #endif
 } // namespace sorvel::x11

@@ -17,4 +17,8 @@ double scaleForDpiResource (const char* text);
     window's own X connection must have sent everything it wrote before (JUCE's writes its own
     hints with every resize). */
 void publishSizeHints (void* window, int minWidth, int minHeight, int maxWidth, int maxHeight, int width, int height);
+
+/** A window's size in pixels as the X server has it, or false where it cannot tell (no X11). The window
+    must exist while it is asked about. */
+bool windowSize (void* window, int& width, int& height);
 } // namespace sorvel::x11

@@ -358,6 +358,33 @@ TEST (Lv2Ui, TheEditorFitsAnySizeTheHostGivesAtItsScale)
     }
 }
 
+// The editor's corner makes its window smaller; a host that keeps its own window as it was (as Qtractor
+// does below its editor's first size) and says yes has the editor fill its window again once it has had
+// time to follow; one that follows keeps the size asked for.
+TEST (Lv2Ui, AHostThatKeepsItsWindowAsItWasHasTheEditorFillItAgain)
+{
+    for (bool hostFollows : { false, true })
+    {
+        SCOPED_TRACE (hostFollows ? "a host that follows" : "a host that keeps its window");
+        Host host (false);
+        UiHost ui (host);
+        ui.sizesAsked.clear();
+        lv2::MessageThread::call ([&] {
+            host.instance().getProcessor().getActiveEditor()->setBoundsConstrained ({ 0, 0, 344, 438 });
+        });
+        for (int i = 0; i < 15; ++i)
+        {
+            ui.idle();
+            if (hostFollows && ! ui.sizesAsked.empty())
+                lv2::MessageThread::call ([&] { ui.window->setSize (ui.sizesAsked.back().x, ui.sizesAsked.back().y); });
+        }
+        EXPECT_EQ (ui.sizesAsked.front(), juce::Point<int> (344, 438)) << "the host hears the corner's size";
+        const auto expected = hostFollows ? juce::Point<int> (344, 438) : juce::Point<int> (440, 560);
+        EXPECT_EQ (panelInWindow (host).second, expected);
+        EXPECT_NEAR (panelInWindow (host).first.getWidth(), (float) expected.x, 0.5f);
+    }
+}
+
 // A host may change its scale while the editor is open (the options interface): the editor redraws at
 // it and the host hears the new size.
 TEST (Lv2Ui, ANewScaleFromTheHostRedrawsTheEditorAtIt)
