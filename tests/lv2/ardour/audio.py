@@ -43,6 +43,7 @@ def read(path):
 
 def tone(paths):
     for path in paths:
+        read(path)  # the session's native format must be the float one the tone is written in
         data = bytearray(open(path, "rb").read())
         for name, start, size in chunks(bytes(data)):
             if name == b"data":  # the sources Ardour writes are mono
