@@ -1,0 +1,189 @@
+#include "KeyboardFocus.h"
+
+#include "Theme.h"
+#include "compat/JuceCompatGui.h"
+
+namespace
+{
+// The ring's gap to the control it marks; a readout's ring reaches this far beyond its text.
+constexpr float roundGap = 3.0f, boxGap = 2.0f, textPadX = 6.0f, textPadY = 3.0f;
+constexpr float corner = 4.0f;
+} // namespace
+
+KeyboardFocus::RingComponent::RingComponent()
+{
+    setInterceptsMouseClicks (false, false);
+    setAccessible (false);
+}
+
+void KeyboardFocus::RingComponent::paint (juce::Graphics& g)
+{
+    // The component reaches a thickness beyond the ring's line all round.
+    const auto line = getLocalBounds().toFloat().reduced (ringThickness);
+    g.setColour (Theme::fogLight);
+    if (round)
+        g.drawEllipse (line, ringThickness);
+    else
+        g.drawRoundedRectangle (line, corner, ringThickness);
+}
+
+KeyboardFocus::KeyboardFocus (juce::Component& p, std::vector<Stop> order, std::function<void (juce::Component&, bool)> drawsOwnRing)
+    : panel (p), stops (std::move (order)), ownRing (std::move (drawsOwnRing))
+{
+    for (size_t i = 0; i < stops.size(); ++i)
+    {
+        stops[i].control->setWantsKeyboardFocus (true);
+        stops[i].control->setExplicitFocusOrder ((int) i + 1);
+    }
+    panel.addChildComponent (ring);
+    ring.setAlwaysOnTop (true);
+    panel.addMouseListener (this, true);
+}
+
+KeyboardFocus::~KeyboardFocus()
+{
+    detach();
+    panel.removeMouseListener (this);
+}
+
+void KeyboardFocus::attachTo (juce::Component& e)
+{
+    detach();
+    editor = &e;
+    editor->addKeyListener (this);
+}
+
+void KeyboardFocus::detach()
+{
+    if (editor != nullptr)
+        editor->removeKeyListener (this);
+    editor = nullptr;
+}
+
+void KeyboardFocus::keyboardUsed()
+{
+    keyboardInUse = true;
+    follow();
+}
+
+void KeyboardFocus::enter (bool forwards)
+{
+    keyboardInUse = true;
+    if (! stops.empty())
+        focus (forwards ? 0 : stops.size() - 1);
+    follow();
+}
+
+void KeyboardFocus::frame()
+{
+    follow();
+}
+
+const KeyboardFocus::Stop* KeyboardFocus::focusedStop() const
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    for (const auto& stop : stops)
+        if (stop.control == focused)
+            return &stop;
+    return nullptr;
+}
+
+void KeyboardFocus::focus (size_t index)
+{
+    // A stop that cannot take the focus (hidden or disabled) is passed over.
+    for (size_t tries = 0; tries < stops.size(); ++tries)
+    {
+        auto* control = stops[(index + tries) % stops.size()].control;
+        if (control->isShowing() && control->isEnabled())
+        {
+            control->grabKeyboardFocus();
+            return;
+        }
+    }
+}
+
+bool KeyboardFocus::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    // Ctrl-Tab and the like are the host's and the system's.
+    const auto mods = key.getModifiers();
+    if (key.getKeyCode() != juce::KeyPress::tabKey || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
+        return false;
+
+    const bool forwards = ! mods.isShiftDown();
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const auto n = stops.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        // A readout's text field counts as the readout: Tab leaves it for the next control.
+        if (stops[i].control == focused || stops[i].control->isParentOf (focused))
+        {
+            keyboardInUse = true;
+            focus (forwards ? (i + 1) % n : (i + n - 1) % n);
+            follow();
+            return true;
+        }
+    }
+    enter (forwards);
+    return true;
+}
+
+void KeyboardFocus::mouseDown (const juce::MouseEvent& e)
+{
+    keyboardInUse = false;
+    // The panel's ground takes no focus of its own: a press there leaves no control focused, so that
+    // Tab begins again at the first.
+    if (e.eventComponent == &panel && editor != nullptr && editor->isShowing())
+        editor->grabKeyboardFocus();
+    follow();
+}
+
+juce::Rectangle<float> KeyboardFocus::ringArea (const Stop& stop) const
+{
+    const auto bounds = stop.control->getBounds().toFloat();
+    switch (stop.ring)
+    {
+        case Ring::round:
+        {
+            const float radius = juce::jmin (bounds.getWidth(), bounds.getHeight()) * 0.5f + roundGap;
+            return juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (bounds.getCentre());
+        }
+        case Ring::text:
+            if (auto* label = dynamic_cast<juce::Label*> (stop.control))
+            {
+                if (label->getText() != measuredText)
+                {
+                    measuredText = label->getText();
+                    measuredWidth = sorvel::compat::getStringWidth (label->getFont(), measuredText);
+                }
+                const juce::Rectangle<float> text (measuredWidth + 2.0f * textPadX, label->getFont().getHeight() + 2.0f * textPadY);
+                return label->getJustificationType().appliedToRectangle (text, bounds.expanded (textPadX, 0.0f));
+            }
+            return bounds.expanded (boxGap);
+        case Ring::box:
+        case Ring::ownDrawing:
+            break;
+    }
+    return bounds.expanded (boxGap);
+}
+
+void KeyboardFocus::follow()
+{
+    const auto* shown = keyboardInUse ? focusedStop() : nullptr;
+
+    for (const auto& stop : stops)
+        if (stop.ring == Ring::ownDrawing && ownRing != nullptr)
+            ownRing (*stop.control, &stop == shown);
+
+    if (shown == nullptr || shown->ring == Ring::ownDrawing)
+    {
+        ring.setVisible (false);
+        return;
+    }
+
+    const auto area = ringArea (*shown).expanded (ringThickness).getSmallestIntegerContainer();
+    ring.round = shown->ring == Ring::round;
+    if (ring.getBounds() != area)
+        ring.setBounds (area);
+    ring.setVisible (true);
+    ring.toFront (false);
+}
