@@ -76,6 +76,12 @@ void KeyboardFocus::enter (bool forwards)
 
 void KeyboardFocus::frame()
 {
+    // A window that holds the editor may keep the focus itself (the Standalone's does), where no key
+    // reaches the editor: the editor takes it, so that Tab leads into the controls.
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        editor != nullptr && focused != nullptr && focused->isParentOf (editor) && editor->isShowing())
+        editor->grabKeyboardFocus();
+
     follow();
 }
 
@@ -94,22 +100,27 @@ void KeyboardFocus::focus (size_t index)
     for (size_t tries = 0; tries < stops.size(); ++tries)
     {
         auto* control = stops[(index + tries) % stops.size()].control;
-        if (control->isShowing() && control->isEnabled())
-        {
+        if (! control->isShowing() || ! control->isEnabled())
+            continue;
+
+        // A readout's open text field holds the rest modal: it is told, as a click elsewhere tells
+        // it (it takes the typed value and closes), before the focus goes on.
+        if (control->isCurrentlyBlockedByAnotherModalComponent())
+            if (auto* modal = juce::Component::getCurrentlyModalComponent())
+                modal->inputAttemptWhenModal();
+        if (! control->isCurrentlyBlockedByAnotherModalComponent())
             control->grabKeyboardFocus();
-            return;
-        }
+        return;
     }
 }
 
 bool KeyboardFocus::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    // Ctrl-Tab and the like are the host's and the system's.
-    const auto mods = key.getModifiers();
-    if (key.getKeyCode() != juce::KeyPress::tabKey || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
+    // With any modifier: a JUCE window takes Tab for its focus whatever else is held.
+    if (key.getKeyCode() != juce::KeyPress::tabKey)
         return false;
 
-    const bool forwards = ! mods.isShiftDown();
+    const bool forwards = ! key.getModifiers().isShiftDown();
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     const auto n = stops.size();
     for (size_t i = 0; i < n; ++i)
