@@ -2,6 +2,7 @@
 // key, the focus order, the focus ring, and the readouts' text fields.
 
 #include "FocusedEditor.h"
+#include "RepaintRecorder.h"
 
 #include "editor/Theme.h"
 
@@ -333,6 +334,53 @@ TEST_F (Keys, RingShowsWhileTheKeyboardIsUsedAndNotAfterAClick)
     EXPECT_TRUE (ring.ringBounds().isEmpty()) << "no ring over the graph";
     tap (KeyPress (KeyPress::tabKey));
     EXPECT_FALSE (panel.responseDisplay.showsFocus());
+}
+
+// The ring, in the theme's light fog colour, round the knob and round the node (which draws its own,
+// in its halo's reach); everything else is drawn as without it, and once it goes, no trace is left.
+TEST_F (Keys, TheRingIsDrawnRoundTheControlAndLeavesNoTrace)
+{
+    auto snapshot = [this] {
+        panel.onVerticalBlank (1.0); // what changed goes to the window, as at a frame
+        return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    };
+    // A one-and-a-half-pixel line: among the pixels round a point on it, one is nearly its colour.
+    auto ringAt = [] (const juce::Image& image, juce::Point<int> p) {
+        int nearest = 255;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                nearest = juce::jmin (nearest, distance (image.getPixelAt (p.x + dx, p.y + dy), Theme::fogLight));
+        return nearest < 24;
+    };
+    const auto plain = snapshot();
+
+    tap (KeyPress (KeyPress::tabKey)); // the node
+    const auto node = panel.responseDisplay.nodePosition() + panel.responseDisplay.getPosition().toFloat();
+    const auto onNodeRing = (node + juce::Point<float> (-1.0f, -1.0f) * (ResponsePicture::focusRingRadius * 0.7071f)).roundToInt();
+    auto withRing = snapshot();
+    EXPECT_TRUE (ringAt (withRing, onNodeRing));
+    EXPECT_FALSE (ringAt (plain, onNodeRing));
+    EXPECT_LT (differenceBetween (plain, withRing).pixels, 200) << "only the ring";
+
+    tap (KeyPress (KeyPress::tabKey)); // the cutoff knob, centre (124, 334), 108 across
+    withRing = snapshot();
+    for (const auto& onKnobRing : { juce::Point<int> (124 + 57, 334), juce::Point<int> (124, 334 - 57), juce::Point<int> (124 - 57, 334) })
+    {
+        EXPECT_TRUE (ringAt (withRing, onKnobRing)) << onKnobRing.toString();
+        EXPECT_EQ (plain.getPixelAt (onKnobRing.x, onKnobRing.y), Theme::background) << onKnobRing.toString();
+    }
+    EXPECT_EQ (withRing.getPixelAt (onNodeRing.x, onNodeRing.y), plain.getPixelAt (onNodeRing.x, onNodeRing.y)) << "the node's ring went";
+    for (int y = 0; y < plain.getHeight(); ++y)
+        for (int x = 0; x < plain.getWidth(); ++x)
+        {
+            if (! panel.keyboard.ringBounds().contains (x, y))
+            {
+                ASSERT_EQ (withRing.getPixelAt (x, y), plain.getPixelAt (x, y)) << "outside the ring at " << x << ", " << y;
+            }
+        }
+
+    click ({ 200.0f, 540.0f }); // the panel's ground
+    EXPECT_EQ (differenceBetween (plain, snapshot()).pixels, 0) << "no trace";
 }
 
 // A window that keeps the focus itself (the Standalone's does: a top-level window wants it) would
