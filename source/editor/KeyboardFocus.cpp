@@ -76,6 +76,13 @@ void KeyboardFocus::enter (bool forwards)
 
 void KeyboardFocus::frame()
 {
+    // A window embedded in a host's (an LV2 UI, whose keys the host passes on while its own window
+    // holds the system's focus) takes the focus when the keyboard first moves in it, and on taking
+    // it gives it to the editor, over the control Tab went to: while the keyboard is used, that
+    // control takes it back.
+    if (keyboardInUse && lastKeyboardStop != nullptr && editor != nullptr && editor->hasKeyboardFocus (false))
+        lastKeyboardStop->grabKeyboardFocus();
+
     // A window that holds the editor may keep the focus itself (the Standalone's does), where no key
     // reaches the editor: the editor takes it, so that Tab leads into the controls.
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
@@ -110,6 +117,7 @@ void KeyboardFocus::focus (size_t index)
                 modal->inputAttemptWhenModal();
         if (! control->isCurrentlyBlockedByAnotherModalComponent())
             control->grabKeyboardFocus();
+        lastKeyboardStop = control;
         return;
     }
 }
@@ -141,6 +149,7 @@ bool KeyboardFocus::keyPressed (const juce::KeyPress& key, juce::Component*)
 void KeyboardFocus::mouseDown (const juce::MouseEvent& e)
 {
     keyboardInUse = false;
+    lastKeyboardStop = nullptr;
     // The panel's ground takes no focus of its own: a press there leaves no control focused, so that
     // Tab begins again at the first.
     if (e.eventComponent == &panel && editor != nullptr && editor->isShowing())

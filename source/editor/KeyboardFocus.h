@@ -74,6 +74,7 @@ private:
     std::vector<Stop> stops;
     std::function<void (juce::Component&, bool)> ownRing;
     juce::Component* editor = nullptr;
+    juce::Component* lastKeyboardStop = nullptr; // where Tab went last
     bool keyboardInUse = false;
     RingComponent ring;
     // The readout ring's width is measured from its text: only when the text changes.

@@ -5,6 +5,7 @@
 
 #include "lv2/DescriptorTable.h"
 #include "lv2/Features.h"
+#include "lv2/HostKeys.h"
 #include "lv2/Lv2Instance.h"
 #include "lv2/PatchMessages.h"
 
@@ -12,6 +13,7 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
 
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -36,6 +38,7 @@ public:
             editor.reset (dsp.getProcessor().createEditorIfNeeded());
             editor->addToDesktop (0, parent);
             editor->setVisible (true);
+            hostKeys.emplace (*editor, (unsigned long) reinterpret_cast<std::uintptr_t> (parent));
             editor->addComponentListener (this);
             dsp.getProcessor().addListener (this);
             size = { editor->getWidth(), editor->getHeight() };
@@ -51,6 +54,7 @@ public:
     ~Ui() override
     {
         MessageThread::call ([this] {
+            hostKeys.reset();
             editor->removeComponentListener (this);
             dsp.getProcessor().editorBeingDeleted (editor.get());
             editor.reset(); // ends a drag still open, whose gesture end is queued
@@ -188,6 +192,7 @@ private:
     const LV2UI_Resize* const hostResize;
     const LV2UI_Touch* const touch;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::optional<HostKeys> hostKeys; // the keys the editor does not use go on to the host
     juce::Point<int> size;
 
     std::mutex lock;
