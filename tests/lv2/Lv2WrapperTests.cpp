@@ -511,14 +511,16 @@ struct UiHost
 
     enum Refusal { mustOpen, mayBeRefused };
 
-    explicit UiHost (Host& h, Refusal refusal = mustOpen) : host (h)
+    /** hostWindow: the window to embed the editor in (one of JUCE's is made without). */
+    explicit UiHost (Host& h, Refusal refusal = mustOpen, void* hostWindow = nullptr) : host (h), parent (hostWindow)
     {
-        lv2::MessageThread::call ([this] {
-            window = std::make_unique<juce::Component>();
-            window->setSize (440, 560);
-            window->addToDesktop (0);
-            parent = window->getWindowHandle();
-        });
+        if (parent == nullptr)
+            lv2::MessageThread::call ([this] {
+                window = std::make_unique<juce::Component>();
+                window->setSize (440, 560);
+                window->addToDesktop (0);
+                parent = window->getWindowHandle();
+            });
         parentFeature = { LV2_UI__parent, parent };
         instanceFeature = { LV2_INSTANCE_ACCESS_URI, host.handle };
         descriptor = lv2ui_descriptor (host.legacy ? 1 : 0);
@@ -587,8 +589,8 @@ struct UiHost
     }
 
     Host& host;
-    std::unique_ptr<juce::Component> window;
     void* parent = nullptr;
+    std::unique_ptr<juce::Component> window;
     LV2UI_Touch touchFeature { this, touch };
     LV2_Feature parentFeature {}, instanceFeature {}, touchEntry { LV2_UI__touch, &touchFeature };
     const LV2_Feature* features[4] { &parentFeature, &instanceFeature, &touchEntry, nullptr };
@@ -803,6 +805,43 @@ TEST (Lv2Ui, OldProjectsEditorSendsPatchSetMessages)
     using Sent = UiHost::Sent;
     const auto resonance = host.id (lv2::legacy::propertyUri (parameters::resonance).c_str());
     EXPECT_EQ (ui.sent, (std::vector<Sent> { { Sent::message, resonance, 0.3f } })) << "patch messages carry no touch";
+}
+
+// The editor's window has the system's keyboard focus once a control of it has, and the host would
+// hear no key: the keys the editor does not use (the host's transport's space bar, its shortcuts) go
+// up to the window the host gave it, pressed and released; the keys a control takes, and Tab (the
+// editor's, between its controls), do not.
+TEST (Lv2Ui, KeysTheEditorDoesNotUseGoOnToTheHostsWindow)
+{
+    Host host (false);
+    HostWindow window (440, 560);
+    UiHost ui (host, UiHost::mustOpen, window.handle());
+    auto press = [&] (const juce::KeyPress& key, bool onTheKnob) {
+        bool focused = false;
+        lv2::MessageThread::call ([&] {
+            auto* editor = host.instance().getProcessor().getActiveEditor();
+            juce::Component* target = onTheKnob ? static_cast<juce::Component*> (findSlider (*editor, 20000.0)) : editor;
+            target->grabKeyboardFocus();
+            focused = target->hasKeyboardFocus (false);
+            editor->getPeer()->handleKeyPress (key);
+            editor->getPeer()->handleKeyUpOrDown (false);
+        });
+        EXPECT_TRUE (focused) << "the editor's window could not take the focus";
+    };
+    using juce::KeyPress;
+    using juce::ModifierKeys;
+
+    press (KeyPress (KeyPress::spaceKey), false);
+    EXPECT_EQ (window.keysReceived (2000), (std::vector<std::string> { "press space", "release space" }));
+    press (KeyPress ('s', ModifierKeys (ModifierKeys::ctrlModifier), 0), false);
+    EXPECT_EQ (window.keysReceived (2000), (std::vector<std::string> { "press s ctrl", "release s ctrl" }));
+    press (KeyPress (KeyPress::leftKey, ModifierKeys (ModifierKeys::altModifier), 0), true);
+    EXPECT_EQ (window.keysReceived (2000), (std::vector<std::string> { "press Left alt", "release Left alt" }));
+
+    press (KeyPress (KeyPress::upKey), true);
+    press (KeyPress (KeyPress::tabKey), true);
+    EXPECT_TRUE (window.keysReceived (300).empty());
+    EXPECT_EQ (host.value ("cutoff"), 1059.0f) << "the knob took Up: a semitone";
 }
 
 int main (int argc, char** argv)
