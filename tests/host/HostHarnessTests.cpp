@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <cmath>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace sorvel::test;
 
@@ -598,6 +600,107 @@ TEST_P (Hosted, EditorOpensAndClosesWhileProcessingAndAutomating)
     automation.join();
     EXPECT_TRUE (audio.stop());
 }
+
+#if JUCE_LINUX
+// Real keys (XTEST, through xdotool) into the editor in the host's window, as JUCE's hosting embeds
+// it: Tab to the graph's node, Up and Shift-Up for its Q, Tab to the cutoff knob, Right, then Right
+// held for its auto-repeat. The host sees one gesture per press and one for the held key's whole run,
+// each around the values the keys set, and the plug-in holds them.
+TEST_P (Hosted, KeysInTheEditorReachTheHostOneGesturePerPressOrRun)
+{
+    if (juce::String (GetParam().identifier) == SORVEL_LV2_LEGACY_URI)
+        GTEST_SKIP() << "1.1's plug-in has the same editor; it tells its host of values in patch messages, which carry no gestures";
+    auto p = load (48000.0, 256);
+    ASSERT_NE (p, nullptr);
+    struct Recorder : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { events.push_back ("set"); }
+        void parameterGestureChanged (int, bool starting) override { events.push_back (starting ? "begin" : "end"); }
+        std::vector<std::string> events;
+    } cutoff, resonance;
+    param (*p, 0).addListener (&cutoff);
+    param (*p, 1).addListener (&resonance);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto audio = std::make_unique<AudioThread> (*p, 256, 11, std::chrono::milliseconds (2)); // the host applies what the UI writes
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000); // the plug-in's window comes a moment after the host's
+
+    // The first key after the display's pointer and keyboard devices switch is lost (an XTEST
+    // matter): Shift goes first, and harms nothing. JUCE's VST3 hosting passes its window's keyboard
+    // focus on to the plug-in's; its LV2 hosting does not (it embeds the UI in a window of its own,
+    // which never takes the focus it is passed): there the editor is first given the focus as a user
+    // gives it, by a click on the panel's ground.
+    const auto at = editor->getScreenPosition();
+    const auto focusTheEditor = isVst3() ? juce::String()
+                                         : juce::String::formatted ("mousemove %d %d sleep 0.2 click 1 sleep 0.3 ", at.x + 200, at.y + 540);
+    const auto command = juce::String::formatted ("xdotool key shift sleep 0.2 windowfocus %lu sleep 0.5 ",
+                                                  (unsigned long) (std::uintptr_t) editor->getWindowHandle())
+                       + focusTheEditor
+                       + "key Tab sleep 0.3 key Up sleep 0.2 key shift+Up sleep 0.2 key Tab sleep 0.3 key Right sleep 0.2 "
+                         "keydown Right sleep 1.0 keyup Right sleep 0.3";
+    std::atomic<bool> done { false };
+    int exitCode = -1;
+    std::thread keys ([&] { exitCode = std::system (command.toRawUTF8()); done = true; });
+    while (! done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    keys.join();
+    ASSERT_EQ (exitCode, 0) << command;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_TRUE (audio->stop());
+    audio.reset();
+
+    // Each gesture with its values inside it, and how many there were.
+    auto gestures = [] (const std::vector<std::string>& events) {
+        std::vector<int> valuesPerGesture;
+        bool open = false;
+        for (const auto& e : events)
+        {
+            if (e == "begin")
+            {
+                EXPECT_FALSE (open) << "a gesture began inside another";
+                open = true;
+                valuesPerGesture.push_back (0);
+            }
+            else if (e == "end")
+            {
+                EXPECT_TRUE (open) << "a gesture ended that had not begun";
+                open = false;
+            }
+            else if (open)
+                ++valuesPerGesture.back();
+        }
+        EXPECT_FALSE (open) << "a gesture was left open";
+        return valuesPerGesture;
+    };
+    const auto onResonance = gestures (resonance.events);
+    const auto onCutoff = gestures (cutoff.events);
+    EXPECT_EQ (onResonance.size(), 2u) << "Up, Shift-Up on the node";
+    ASSERT_EQ (onCutoff.size(), 2u) << "Right, then Right held";
+    EXPECT_GE (onCutoff[1], 3) << "the held key's repeats in one gesture";
+
+    // What the plug-in holds, in its own words.
+    juce::MemoryBlock hostState;
+    p->getStateInformation (hostState);
+    const auto own = isVst3() ? ownStateFromVst3 (hostState) : ownStateFromLv2 (hostState);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
+    ASSERT_NE (xml, nullptr);
+    const auto held = [&] (const char* id) { return xml->getChildByAttribute ("id", id)->getDoubleAttribute ("value"); };
+    EXPECT_NEAR (held ("resonance"), 0.44, 1e-6) << "Q 1.0, then up 0.1 (damping 0.45) and one step (0.44)";
+    EXPECT_GT (held ("cutoff"), 1059.0 * std::pow (2.0, 3.0 / 12.0)) << "a semitone, then at least three more held";
+
+    param (*p, 0).removeListener (&cutoff);
+    param (*p, 1).removeListener (&resonance);
+    editor->setVisible (false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    p->editorBeingDeleted (editor.get());
+    juce::MessageManager::callAsync ([closing = editor.release()] { delete closing; });
+    deliverQueuedMessages();
+}
+#endif
 
 #if defined(SORVEL_LV2_BUNDLE)
 // A real pointer drags the response graph's node in the LV2 editor, which JUCE's LV2 hosting embeds:
