@@ -1,38 +1,35 @@
 #include "ControlKeys.h"
 
-SliderKeys::SliderKeys (juce::Slider& s, const KeySteps& keySteps, std::function<void()> keyboardUsed)
-    : slider (s), steps (keySteps), used (std::move (keyboardUsed))
+SteppingKeys::SteppingKeys (juce::Component& focusHolder, std::function<void()> keyboardUsed)
+    : holder (focusHolder), used (std::move (keyboardUsed))
 {
-    slider.addKeyListener (this);
+    holder.addKeyListener (this);
 }
 
-SliderKeys::~SliderKeys()
+SteppingKeys::~SteppingKeys()
 {
-    slider.removeKeyListener (this);
+    holder.removeKeyListener (this);
 }
 
-void SliderKeys::endIfFocusLeft()
+void SteppingKeys::endIfFocusLeft()
 {
-    if (! slider.hasKeyboardFocus (false))
+    if (! holder.hasKeyboardFocus (false))
         run.end();
 }
 
-bool SliderKeys::keyPressed (const juce::KeyPress& key, juce::Component*)
+bool SteppingKeys::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    const auto step = stepForKey (key);
-    if (! step.has_value())
+    const auto keyStep = stepForKey (key);
+    if (! keyStep.has_value())
         return false;
 
     used();
-    if (slider.isMouseButtonDown())
-        return true; // the drag holds the gesture; the key must not open another
-
-    run.press (key, { &slider });
-    steps.apply (slider, *step);
+    if (! holder.isMouseButtonDown()) // else the drag holds the gesture; the key must not open another
+        step (key, *keyStep);
     return true;
 }
 
-bool SliderKeys::keyStateChanged (bool isKeyDown, juce::Component*)
+bool SteppingKeys::keyStateChanged (bool isKeyDown, juce::Component*)
 {
     if (! isKeyDown)
         run.keyReleased();
@@ -40,39 +37,31 @@ bool SliderKeys::keyStateChanged (bool isKeyDown, juce::Component*)
 }
 
 //==============================================================================
-NodeKeys::NodeKeys (juce::Component& g, juce::Slider& cutoff, juce::Slider& resonance, std::function<void()> keyboardUsed)
-    : graph (g), cutoffSlider (cutoff), resonanceSlider (resonance), used (std::move (keyboardUsed))
+SliderKeys::SliderKeys (juce::Slider& s, const KeySteps& keySteps, std::function<void()> keyboardUsed)
+    : SteppingKeys (s, std::move (keyboardUsed)), slider (s), steps (keySteps)
 {
-    graph.addKeyListener (this);
 }
 
-NodeKeys::~NodeKeys()
+void SliderKeys::step (const juce::KeyPress& key, KeyStep keyStep)
 {
-    graph.removeKeyListener (this);
+    run.press (key, { &slider });
+    steps.apply (slider, keyStep);
 }
 
-void NodeKeys::endIfFocusLeft()
+//==============================================================================
+NodeKeys::NodeKeys (juce::Component& graph, juce::Slider& cutoff, juce::Slider& resonance, std::function<void()> keyboardUsed)
+    : SteppingKeys (graph, std::move (keyboardUsed)), cutoffSlider (cutoff), resonanceSlider (resonance)
 {
-    if (! graph.hasKeyboardFocus (false))
-        run.end();
 }
 
-bool NodeKeys::keyPressed (const juce::KeyPress& key, juce::Component*)
+void NodeKeys::step (const juce::KeyPress& key, KeyStep keyStep)
 {
-    const auto step = stepForKey (key);
-    if (! step.has_value())
-        return false;
-
-    used();
-    if (graph.isMouseButtonDown())
-        return true; // the node's drag holds both gestures
-
-    if (*step == KeyStep::toDefault)
+    if (keyStep == KeyStep::toDefault)
     {
         run.press (key, { &cutoffSlider, &resonanceSlider });
-        KeySteps::cutoff.apply (cutoffSlider, *step);
-        KeySteps::resonance.apply (resonanceSlider, *step);
-        return true;
+        KeySteps::cutoff.apply (cutoffSlider, keyStep);
+        KeySteps::resonance.apply (resonanceSlider, keyStep);
+        return;
     }
 
     // Across the graph is the cutoff, up it the Q.
@@ -81,15 +70,7 @@ bool NodeKeys::keyPressed (const juce::KeyPress& key, juce::Component*)
                      || code == juce::KeyPress::homeKey || code == juce::KeyPress::endKey;
     auto& slider = across ? cutoffSlider : resonanceSlider;
     run.press (key, { &slider });
-    (across ? KeySteps::cutoff : KeySteps::resonance).apply (slider, *step);
-    return true;
-}
-
-bool NodeKeys::keyStateChanged (bool isKeyDown, juce::Component*)
-{
-    if (! isKeyDown)
-        run.keyReleased();
-    return false;
+    (across ? KeySteps::cutoff : KeySteps::resonance).apply (slider, keyStep);
 }
 
 juce::String NodeKeys::help() const

@@ -7,30 +7,50 @@
 
 #include <functional>
 
-/** The keys of one knob or fader, attached to it as a key listener, so that they come before the
-    slider's own (which would step by one interval, outside any gesture). Each press, or one run of a
-    held key's auto-repeat, is one host gesture (KeyRun). The keys used never reach the host; any other
-    key passes on. Keys are ignored (but kept) while the mouse holds a drag on the control. */
-class SliderKeys : private juce::KeyListener
+/** What the keys of a control that steps values share: a key listener on the component that takes
+    the focus, so that its keys come before the component's own (a slider's would step by one
+    interval, outside any gesture). Each press, or one run of a held key's auto-repeat, is one host
+    gesture (KeyRun), which the key's release, another key or the focus leaving ends. The keys used
+    never reach the host; any other key passes on. While the mouse holds a drag on the control its
+    keys are taken but do nothing: the drag holds the gesture. */
+class SteppingKeys : private juce::KeyListener
 {
 public:
-    /** keyboardUsed is called for every key taken (the focus ring shows while the keyboard is used). */
-    SliderKeys (juce::Slider&, const KeySteps&, std::function<void()> keyboardUsed);
-    ~SliderKeys() override;
+    ~SteppingKeys() override;
 
     /** Once a frame: a run ends when the focus has left the control. */
     void endIfFocusLeft();
+
+protected:
+    /** keyboardUsed is called for every key taken (the focus ring shows while the keyboard is used). */
+    SteppingKeys (juce::Component& focusHolder, std::function<void()> keyboardUsed);
+
+    /** A key of the control's, with the run's gesture to open on the sliders it moves. */
+    virtual void step (const juce::KeyPress&, KeyStep) = 0;
+
+    KeyRun run;
 
 private:
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
     bool keyStateChanged (bool isKeyDown, juce::Component*) override;
 
+    juce::Component& holder;
+    std::function<void()> used;
+
+    JUCE_DECLARE_NON_COPYABLE (SteppingKeys)
+};
+
+/** The keys of one knob or fader: the steps of its parameter. */
+class SliderKeys : public SteppingKeys
+{
+public:
+    SliderKeys (juce::Slider&, const KeySteps&, std::function<void()> keyboardUsed);
+
+private:
+    void step (const juce::KeyPress&, KeyStep) override;
+
     juce::Slider& slider;
     const KeySteps& steps;
-    std::function<void()> used;
-    KeyRun run;
-
-    JUCE_DECLARE_NON_COPYABLE (SliderKeys)
 };
 
 /** The keys of the response graph's node, which stands for two parameters: Left and Right step the
@@ -38,29 +58,20 @@ private:
     Page Down step the Q as on its knob; Home and End take the cutoff to its ends; Delete and Backspace
     return both to their defaults. One gesture per press or run, on the parameter the key moves (both
     for Delete). */
-class NodeKeys : private juce::KeyListener
+class NodeKeys : public SteppingKeys
 {
 public:
     /** graph: the response graph, which holds the focus for the node. */
     NodeKeys (juce::Component& graph, juce::Slider& cutoff, juce::Slider& resonance, std::function<void()> keyboardUsed);
-    ~NodeKeys() override;
-
-    void endIfFocusLeft();
 
     /** The keys in words, for screen readers. */
     juce::String help() const;
 
 private:
-    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
-    bool keyStateChanged (bool isKeyDown, juce::Component*) override;
+    void step (const juce::KeyPress&, KeyStep) override;
 
-    juce::Component& graph;
     juce::Slider& cutoffSlider;
     juce::Slider& resonanceSlider;
-    std::function<void()> used;
-    KeyRun run;
-
-    JUCE_DECLARE_NON_COPYABLE (NodeKeys)
 };
 
 /** The keys of a value readout: Enter opens its text field, as a double-click does; in the field

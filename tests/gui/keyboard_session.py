@@ -168,3 +168,13 @@ def in_port_units(values):
 
 def matches(observed, expected, relative=1e-5):
     return all(abs(observed[k] - v) <= relative * max(1.0, abs(v)) for k, v in expected.items())
+
+
+def verdict(observed, candidates, what):
+    """Prints whether the observed values are one of the session's outcomes; the exit code."""
+    if any(matches(observed, c) for c in candidates):
+        print(f"PASS {what}")
+        return 0
+    print(f"FAIL {what}: none of the session's outcomes; the nearest:")
+    print("    ", min(candidates, key=lambda c: sum(abs(observed[k] - v) for k, v in c.items())))
+    return 1

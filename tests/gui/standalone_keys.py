@@ -24,13 +24,7 @@ def main(app_path):
         saved = app.close()
     print("saved parameters:", saved)
 
-    candidates = keyboard_session.possible_outcomes()
-    if any(keyboard_session.matches(saved, c) for c in candidates):
-        print("PASS every parameter is where the keys put it")
-        return 0
-    print("FAIL the saved parameters are none of the session's outcomes; the nearest:")
-    print("    ", min(candidates, key=lambda c: sum(abs(saved[k] - v) for k, v in c.items())))
-    return 1
+    return keyboard_session.verdict(saved, keyboard_session.possible_outcomes(), "every parameter is where the keys put it")
 
 
 if __name__ == "__main__":

@@ -552,6 +552,47 @@ void deliverQueuedMessages()
     for (int i = 0; i < 500 && ! *delivered; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 }
+
+/** The plug-in's editor in a window of the host's own, at the screen's top-left. */
+std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& p)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    if (editor != nullptr)
+    {
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+    }
+    return editor;
+}
+
+/** Closed as a host closes its plug-in window: hidden first, with the messages that raises
+    delivered, and then deleted from the message queue itself. JUCE 7.0.5's X11 embedding (LV2
+    editors) answers a resize notice from the X server by queueing a call that holds a raw pointer to
+    itself; on a busy machine such a notice can be read just before the editor goes. Deleted by a
+    queued message, the editor goes only after every call queued before, and a notice read after it
+    finds no embedding left to answer it. */
+void closeEditor (juce::AudioPluginInstance& p, std::unique_ptr<juce::AudioProcessorEditor> editor)
+{
+    editor->setVisible (false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    p.editorBeingDeleted (editor.get());
+    juce::MessageManager::callAsync ([closing = editor.release()] { delete closing; });
+    deliverQueuedMessages();
+}
+
+/** Runs a command (xdotool moving the real pointer or typing on the real keyboard) while the
+    message loop goes on, as a host's would; its exit code. */
+int runWhileTheLoopRuns (const juce::String& command)
+{
+    std::atomic<bool> done { false };
+    int exitCode = -1;
+    std::thread process ([&] { exitCode = std::system (command.toRawUTF8()); done = true; });
+    while (! done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    process.join();
+    return exitCode;
+}
 } // namespace
 
 TEST_P (Hosted, EditorOpensAndClosesWhileProcessingAndAutomating)
@@ -574,26 +615,13 @@ TEST_P (Hosted, EditorOpensAndClosesWhileProcessingAndAutomating)
 
     for (int i = 0; i < 8; ++i)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditorIfNeeded());
+        auto editor = openEditor (*p);
         ASSERT_NE (editor, nullptr);
         EXPECT_EQ (editor->getWidth(), 440);
         EXPECT_EQ (editor->getHeight(), 560);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
         // Let the editor repaint and follow the automation for a while, as a host's message loop would.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
-
-        // Closed as a host closes its plug-in window: hidden first, with the messages that raises
-        // delivered, and then deleted from the message queue itself. JUCE 7.0.5's X11 embedding
-        // (LV2 editors) answers a resize notice from the X server by queueing a call that holds a
-        // raw pointer to itself; on a busy machine such a notice can be read just before the editor
-        // goes. Deleted by a queued message, the editor goes only after every call queued before,
-        // and a notice read after it finds no embedding left to answer it.
-        editor->setVisible (false);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
-        p->editorBeingDeleted (editor.get());
-        juce::MessageManager::callAsync ([closing = editor.release()] { delete closing; });
-        deliverQueuedMessages();
+        closeEditor (*p, std::move (editor));
     }
 
     stop = true;
@@ -621,11 +649,8 @@ TEST_P (Hosted, KeysInTheEditorReachTheHostOneGesturePerPressOrRun)
     param (*p, 0).addListener (&cutoff);
     param (*p, 1).addListener (&resonance);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditorIfNeeded());
+    auto editor = openEditor (*p);
     ASSERT_NE (editor, nullptr);
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
     auto audio = std::make_unique<AudioThread> (*p, 256, 11, std::chrono::milliseconds (2)); // the host applies what the UI writes
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1000); // the plug-in's window comes a moment after the host's
 
@@ -642,13 +667,7 @@ TEST_P (Hosted, KeysInTheEditorReachTheHostOneGesturePerPressOrRun)
                        + focusTheEditor
                        + "key Tab sleep 0.3 key Up sleep 0.2 key shift+Up sleep 0.2 key Tab sleep 0.3 key Right sleep 0.2 "
                          "keydown Right sleep 1.0 keyup Right sleep 0.3";
-    std::atomic<bool> done { false };
-    int exitCode = -1;
-    std::thread keys ([&] { exitCode = std::system (command.toRawUTF8()); done = true; });
-    while (! done)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    keys.join();
-    ASSERT_EQ (exitCode, 0) << command;
+    ASSERT_EQ (runWhileTheLoopRuns (command), 0) << command;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     EXPECT_TRUE (audio->stop());
     audio.reset();
@@ -694,11 +713,7 @@ TEST_P (Hosted, KeysInTheEditorReachTheHostOneGesturePerPressOrRun)
 
     param (*p, 0).removeListener (&cutoff);
     param (*p, 1).removeListener (&resonance);
-    editor->setVisible (false);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
-    p->editorBeingDeleted (editor.get());
-    juce::MessageManager::callAsync ([closing = editor.release()] { delete closing; });
-    deliverQueuedMessages();
+    closeEditor (*p, std::move (editor));
 }
 #endif
 
@@ -722,11 +737,8 @@ TEST (Lv2Editor, ADragInTheEditorReachesTheHostAsOneGesture)
     } recorder;
     cutoff.addListener (&recorder);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditorIfNeeded());
+    auto editor = openEditor (*p);
     ASSERT_NE (editor, nullptr);
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
 
     // The host applies what the UI writes with its next block, as hosts do.
     auto audio = std::make_unique<AudioThread> (*p, 256, 9, std::chrono::milliseconds (2));
@@ -742,13 +754,7 @@ TEST (Lv2Editor, ADragInTheEditorReachesTheHostAsOneGesture)
     for (int attempt = 0; attempt < 5 && recorder.gestures.empty(); ++attempt)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
-        std::atomic<bool> done { false };
-        int exitCode = -1;
-        std::thread pointer ([&] { exitCode = std::system (command.toRawUTF8()); done = true; });
-        while (! done)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        pointer.join();
-        ASSERT_EQ (exitCode, 0) << command;
+        ASSERT_EQ (runWhileTheLoopRuns (command), 0) << command;
         juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     }
     EXPECT_TRUE (audio->stop());
@@ -767,11 +773,7 @@ TEST (Lv2Editor, ADragInTheEditorReachesTheHostAsOneGesture)
                std::round (20.0 + held * 19980.0)) << "the plug-in holds the host's value";
 
     cutoff.removeListener (&recorder);
-    editor->setVisible (false);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
-    p->editorBeingDeleted (editor.get());
-    juce::MessageManager::callAsync ([closing = editor.release()] { delete closing; });
-    deliverQueuedMessages();
+    closeEditor (*p, std::move (editor));
 }
 #endif
 

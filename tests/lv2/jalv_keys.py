@@ -78,12 +78,7 @@ def run(bundle, uri, home):
         print("jalv's control ports:", {k: ports[k] for k in ("cutoff", "resonance", "wetDry", "output")})
 
         candidates = [keyboard_session.in_port_units(c) for c in keyboard_session.possible_outcomes()]
-        if any(keyboard_session.matches(ports, c) for c in candidates):
-            print("PASS every control port is where the keys put its parameter")
-            return 0
-        print("FAIL the ports are none of the session's outcomes; the nearest:")
-        print("    ", min(candidates, key=lambda c: sum(abs(ports[k] - v) for k, v in c.items())))
-        return 1
+        return keyboard_session.verdict(ports, candidates, "every control port is where the keys put its parameter")
     except TimeoutError as error:
         log.flush()
         print(f"FAIL {error}\n--- jalv said:\n" + open(os.path.join(home, "jalv.log")).read())
