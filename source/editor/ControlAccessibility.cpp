@@ -127,6 +127,7 @@ NodeValue::NodeValue (juce::Slider& s, const juce::String& title) : slider (s)
     setTitle (title);
     setInterceptsMouseClicks (false, false);
     setWantsKeyboardFocus (false);
+    setPaintingIsUnclipped (true); // it draws nothing: the graph's paints need no clip for it
     slider.addListener (this);
 }
 
