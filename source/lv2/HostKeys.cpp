@@ -58,9 +58,29 @@ bool HostKeys::keyPressed (const juce::KeyPress& key, juce::Component*)
         return false; // Tab is the editor's, between its controls
 
     const auto sent = keyToSend (key);
-    if (sent.has_value())
-        send (sent->keysym, sent->state);
-    return sent.has_value();
+    if (! sent.has_value())
+        return false;
+    if (! returns.isNewKey (key, juce::Time::getMillisecondCounterHiRes()))
+        return true; // the host sent it back down: it stops here
+    send (sent->keysym, sent->state);
+    return true;
+}
+
+bool HostKeys::Returns::isNewKey (const juce::KeyPress& key, double nowMs)
+{
+    const bool same = key == lastSent;
+    if (same && nowMs - lastSentMs < backWithin)
+        return false;
+    if (! same || nowMs - firstInRunMs > runWindow)
+    {
+        firstInRunMs = nowMs;
+        sentInRun = 0;
+    }
+    if (++sentInRun > mostInRun)
+        return false;
+    lastSent = key;
+    lastSentMs = nowMs;
+    return true;
 }
 } // namespace sorvel::lv2
 

@@ -842,6 +842,13 @@ TEST (Lv2Ui, KeysTheEditorDoesNotUseGoOnToTheHostsWindow)
     press (KeyPress (KeyPress::tabKey), true);
     EXPECT_TRUE (window.keysReceived (300).empty());
     EXPECT_EQ (host.value ("cutoff"), 1059.0f) << "the knob took Up: a semitone";
+
+    // A host that sends back down what it does not use (suil does): the key goes up once, not to and
+    // fro for ever.
+    void* editorWindow = nullptr;
+    lv2::MessageThread::call ([&] { editorWindow = host.instance().getProcessor().getActiveEditor()->getWindowHandle(); });
+    press (KeyPress (KeyPress::spaceKey), true);
+    EXPECT_EQ (window.keysReceived (500, editorWindow), (std::vector<std::string> { "press space", "release space" }));
 }
 
 int main (int argc, char** argv)

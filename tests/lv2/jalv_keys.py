@@ -28,6 +28,13 @@ def visible_window(name):
     return out[0] if out else None
 
 
+def cpu_seconds(pid):
+    """User and system time of a process, all its threads (Linux's /proc)."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def port_values(state_ttl):
     """jalv's saved control port values: {symbol: value}."""
     text = open(state_ttl).read()
@@ -58,7 +65,18 @@ def run(bundle, uri, home):
         xdotool("windowfocus", visible_window("Sorvel"))
         drive(keyboard_session.SESSION)
 
-        # The editor's node has the focus now; Ctrl+S is not the editor's: it goes on to jalv.
+        # The editor's node has the focus now. The space bar is not the editor's, nor jalv's: it goes
+        # up to jalv, which sends it back down (suil does so with keys its host leaves), and there
+        # it must stop, not go to and fro.
+        busy = cpu_seconds(jalv.pid)
+        xdotool("key", "space")
+        time.sleep(1.0)
+        busy = cpu_seconds(jalv.pid) - busy
+        print(("PASS" if busy < 0.5 else "FAIL") + f" after a key neither uses, jalv's process is quiet ({busy:.2f} s of CPU in a second)")
+        if busy >= 0.5:
+            return 1
+
+        # Ctrl+S is not the editor's either: it goes on to jalv, whose shortcut it is.
         xdotool("key", "ctrl+s")
         try:
             wait_for(lambda: visible_window("Save State") is not None, 10, "jalv's Save State dialog")

@@ -5,6 +5,7 @@
  #include <X11/Xutil.h>
  #include <unistd.h>
 
+ #include <cstdint>
  #include <initializer_list>
  #include <utility>
 
@@ -49,7 +50,7 @@ HostWindow::~HostWindow()
 
 void* HostWindow::handle() const { return reinterpret_cast<void*> (window); }
 
-std::vector<std::string> HostWindow::keysReceived (int waitMilliseconds)
+std::vector<std::string> HostWindow::keysReceived (int waitMilliseconds, void* sendBackTo)
 {
     std::vector<std::string> keys;
     auto* d = static_cast<Display*> (display);
@@ -71,10 +72,16 @@ std::vector<std::string> HostWindow::keysReceived (int waitMilliseconds)
             if (event.xkey.state & Mod1Mask)
                 key += " alt";
             keys.push_back (key);
+            if (sendBackTo != nullptr)
+            {
+                event.xkey.window = (Window) reinterpret_cast<std::uintptr_t> (sendBackTo);
+                XSendEvent (d, event.xkey.window, False, NoEventMask, &event);
+                XFlush (d);
+            }
         }
         if (waited >= waitMilliseconds)
             return keys;
-        if (! keys.empty() && ! std::exchange (extended, true))
+        if (! keys.empty() && sendBackTo == nullptr && ! std::exchange (extended, true))
             waitMilliseconds = waited + 50; // the rest of what came with them
         usleep (10 * 1000);
     }
@@ -85,5 +92,5 @@ DesktopAtoms::~DesktopAtoms() = default;
 HostWindow::HostWindow (int, int) {}
 HostWindow::~HostWindow() = default;
 void* HostWindow::handle() const { return nullptr; }
-std::vector<std::string> HostWindow::keysReceived (int) { return {}; }
+std::vector<std::string> HostWindow::keysReceived (int, void*) { return {}; }
 #endif

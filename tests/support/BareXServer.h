@@ -38,8 +38,10 @@ public:
     void* handle() const;
 
     /** The key events sent to the window since the last call, as "press space" or "release s ctrl"
-        (the key's symbol, then the modifiers held), waiting up to the time given for the first. */
-    std::vector<std::string> keysReceived (int waitMilliseconds);
+        (the key's symbol, then the modifiers held), waiting up to the time given for the first. With
+        a window to send them back to, each goes back down to it as it comes, as suil sends the keys
+        its host does not use back down to the plug-in's window; then it waits the whole time. */
+    std::vector<std::string> keysReceived (int waitMilliseconds, void* sendBackTo = nullptr);
 
 private:
     void* display = nullptr;
