@@ -190,9 +190,16 @@ void KeyboardFocus::follow()
 {
     const auto* shown = keyboardInUse ? focusedStop() : nullptr;
 
-    for (const auto& stop : stops)
-        if (stop.ring == Ring::ownDrawing && ownRing != nullptr)
-            ownRing (*stop.control, &stop == shown);
+    // A control that draws its own ring is told when that changes (the ring follows it as it moves).
+    auto* ownShown = shown != nullptr && shown->ring == Ring::ownDrawing ? shown->control : nullptr;
+    if (ownShown != ownRingOn && ownRing != nullptr)
+    {
+        if (ownRingOn != nullptr)
+            ownRing (*ownRingOn, false);
+        if (ownShown != nullptr)
+            ownRing (*ownShown, true);
+    }
+    ownRingOn = ownShown;
 
     if (shown == nullptr || shown->ring == Ring::ownDrawing)
     {

@@ -75,6 +75,7 @@ private:
     std::function<void (juce::Component&, bool)> ownRing;
     juce::Component* editor = nullptr;
     juce::Component* lastKeyboardStop = nullptr; // where Tab went last
+    juce::Component* ownRingOn = nullptr;        // the control told to draw its own ring
     bool keyboardInUse = false;
     RingComponent ring;
     // The readout ring's width is measured from its text: only when the text changes.
