@@ -298,6 +298,24 @@ TEST_F (Keys, TabVisitsEachControlThenItsReadoutAndComesRound)
     EXPECT_EQ (focused(), editor.get());
 }
 
+// A window embedded in a host's takes the system's focus only as the keyboard first moves in it (the
+// host passed the key on), and then gives JUCE's focus to the editor itself, over the control Tab
+// went to: at the next frame that control takes it back, while the keyboard is used; after a click on
+// the panel's ground the editor keeps it.
+TEST_F (Keys, TheControlTabWentToTakesTheFocusBackFromItsWindow)
+{
+    tap (KeyPress (KeyPress::tabKey));
+    ASSERT_EQ (focused(), &panel.responseDisplay);
+    editor->grabKeyboardFocus(); // what the window does on taking the focus
+    panel.onVerticalBlank (1.0);
+    EXPECT_EQ (focused(), &panel.responseDisplay);
+
+    click ({ 200.0f, 540.0f });
+    EXPECT_EQ (focused(), editor.get());
+    panel.onVerticalBlank (2.0);
+    EXPECT_EQ (focused(), editor.get());
+}
+
 TEST_F (Keys, RingShowsWhileTheKeyboardIsUsedAndNotAfterAClick)
 {
     auto& ring = panel.keyboard;
