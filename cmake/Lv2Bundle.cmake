@@ -24,7 +24,8 @@ set(SORVEL_LV2_SOURCES
     ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Instance.cpp
     ${PROJECT_SOURCE_DIR}/source/lv2/HostParameters.cpp
     ${PROJECT_SOURCE_DIR}/source/lv2/PatchMessages.cpp
-    ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Ui.cpp)
+    ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Ui.cpp
+    ${PROJECT_SOURCE_DIR}/source/lv2/HostKeys.cpp)
 add_library(Sorvel_LV2_Code OBJECT ${SORVEL_LV2_SOURCES})
 sorvel_link_shared_code(Sorvel_LV2_Code)
 target_include_directories(Sorvel_LV2_Code PRIVATE ${SORVEL_LV2_INCLUDE_DIR})

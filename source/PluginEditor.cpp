@@ -21,12 +21,15 @@ void drawRight (juce::Graphics& g, const juce::String& text, float x, float base
     g.drawSingleLineText (text, juce::roundToInt (x), juce::roundToInt (baseline), juce::Justification::right);
 }
 
-/** Screen readers announce a control by its parameter's name, then its value text. */
-void nameForAccessibility (juce::Component& control, juce::Component& readout, LowPassAudioProcessor& p, const char* id)
+/** Screen readers announce a control by its parameter's name, then its value text, and tell on request
+    which keys move it. */
+void nameForAccessibility (juce::Slider& control, juce::Component& readout, LowPassAudioProcessor& p, const char* id, const KeySteps& keys)
 {
     const auto name = p.parameterState.getParameter (id)->getName (64);
     control.setTitle (name);
+    control.setHelpText (keys.help (control));
     readout.setTitle (name);
+    readout.setHelpText ("Enter: type a value.");
 }
 } // namespace
 
@@ -41,6 +44,22 @@ LowPassFilterGUI::Content::Content (LowPassAudioProcessor& p)
       mixReadout (mixFader),
       outputReadout (outputFader),
       responseDisplay ([&p] { return p.getFilterSampleRate(); }, cutoffKnob, resonanceKnob),
+      keyboard (*this,
+                { { &responseDisplay, KeyboardFocus::Ring::ownDrawing },
+                  { &cutoffKnob, KeyboardFocus::Ring::round }, { &cutoffReadout, KeyboardFocus::Ring::text },
+                  { &resonanceKnob, KeyboardFocus::Ring::round }, { &resonanceReadout, KeyboardFocus::Ring::text },
+                  { &mixFader, KeyboardFocus::Ring::box }, { &mixReadout, KeyboardFocus::Ring::text },
+                  { &outputFader, KeyboardFocus::Ring::box }, { &outputReadout, KeyboardFocus::Ring::text } },
+                [this] (juce::Component&, bool shown) { responseDisplay.setShowsFocus (shown); }),
+      cutoffKeys (cutoffKnob, KeySteps::cutoff, [this] { keyboard.keyboardUsed(); }),
+      resonanceKeys (resonanceKnob, KeySteps::resonance, [this] { keyboard.keyboardUsed(); }),
+      mixKeys (mixFader, KeySteps::mix, [this] { keyboard.keyboardUsed(); }),
+      outputKeys (outputFader, KeySteps::output, [this] { keyboard.keyboardUsed(); }),
+      nodeKeys (responseDisplay, cutoffKnob, resonanceKnob, [this] { keyboard.keyboardUsed(); }),
+      cutoffReadoutKeys (cutoffReadout, [this] { keyboard.keyboardUsed(); }),
+      resonanceReadoutKeys (resonanceReadout, [this] { keyboard.keyboardUsed(); }),
+      mixReadoutKeys (mixReadout, [this] { keyboard.keyboardUsed(); }),
+      outputReadoutKeys (outputReadout, [this] { keyboard.keyboardUsed(); }),
       repaints (*new FrameRepaints (*this)),
       frameClock (sorvel::compat::attachVBlank (this, [this] (double t) { onVerticalBlank (t); })),
       titleWidth (sorvel::compat::getStringBounds (fonts->display (38.0f), "SORVEL").getWidth())
@@ -55,11 +74,15 @@ LowPassFilterGUI::Content::Content (LowPassAudioProcessor& p)
     outputReadout.setFont (fonts->mono (12.0f));
     outputReadout.setJustificationType (juce::Justification::centredRight);
 
-    nameForAccessibility (cutoffKnob, cutoffReadout, p, sorvel::parameters::cutoff.id);
-    nameForAccessibility (resonanceKnob, resonanceReadout, p, sorvel::parameters::resonance.id);
-    nameForAccessibility (mixFader, mixReadout, p, sorvel::parameters::mix.id);
-    nameForAccessibility (outputFader, outputReadout, p, sorvel::parameters::output.id);
+    nameForAccessibility (cutoffKnob, cutoffReadout, p, sorvel::parameters::cutoff.id, KeySteps::cutoff);
+    nameForAccessibility (resonanceKnob, resonanceReadout, p, sorvel::parameters::resonance.id, KeySteps::resonance);
+    nameForAccessibility (mixFader, mixReadout, p, sorvel::parameters::mix.id, KeySteps::mix);
+    nameForAccessibility (outputFader, outputReadout, p, sorvel::parameters::output.id, KeySteps::output);
     responseDisplay.setTitle ("Response");
+    responseDisplay.setKeysHelp (nodeKeys.help());
+
+    // A press on the panel's ground leaves the focus where it is (the keyboard's focus says where it goes).
+    setMouseClickGrabsKeyboardFocus (false);
 
     for (juce::Component* child : std::initializer_list<juce::Component*> {
              &responseDisplay, &cutoffKnob, &resonanceKnob, &mixFader, &outputFader,
@@ -69,8 +92,19 @@ LowPassFilterGUI::Content::Content (LowPassAudioProcessor& p)
 
 void LowPassFilterGUI::Content::onVerticalBlank (double timestampSeconds)
 {
+    // A key's gesture ends when the focus has gone; the ring follows the focus wherever it went.
+    for (auto* keys : { &cutoffKeys, &resonanceKeys, &mixKeys, &outputKeys })
+        keys->endIfFocusLeft();
+    nodeKeys.endIfFocusLeft();
+    keyboard.frame();
+
     responseDisplay.onVerticalBlank (timestampSeconds);
     repaints.handOver();
+}
+
+std::unique_ptr<juce::AccessibilityHandler> LowPassFilterGUI::Content::createAccessibilityHandler()
+{
+    return createIgnoredAccessibilityHandler (*this);
 }
 
 LowPassFilterGUI::Content::~Content()
@@ -171,6 +205,13 @@ LowPassFilterGUI::LowPassFilterGUI (LowPassAudioProcessor& p)
 
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (content);
+
+    // The editor holds the focus when no control does (a host gives it to the window), and takes Tab
+    // from there; the controls' order is the panel's.
+    setTitle (JucePlugin_Name);
+    setWantsKeyboardFocus (true);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    content.keyboard.attachTo (*this);
     setResizable (true, true);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
@@ -181,7 +222,14 @@ LowPassFilterGUI::LowPassFilterGUI (LowPassAudioProcessor& p)
 
 LowPassFilterGUI::~LowPassFilterGUI()
 {
+    content.keyboard.detach();
     setLookAndFeel (nullptr);
+}
+
+void LowPassFilterGUI::focusGained (FocusChangeType cause)
+{
+    if (cause == focusChangedByTabKey)
+        content.keyboard.enter (! juce::ModifierKeys::currentModifiers.isShiftDown());
 }
 
 void LowPassFilterGUI::paint (juce::Graphics& g)

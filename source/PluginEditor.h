@@ -1,8 +1,10 @@
 #pragma once
 
 #include "editor/BrandFonts.h"
+#include "editor/ControlKeys.h"
 #include "editor/Fader.h"
 #include "editor/FrameRepaints.h"
+#include "editor/KeyboardFocus.h"
 #include "editor/Knob.h"
 #include "editor/ResponseDisplay.h"
 #include "editor/SorvelLookAndFeel.h"
@@ -23,6 +25,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** Tab from outside (a host's or the Standalone's controls) goes on to the first control, Shift-Tab
+        to the last. */
+    void focusGained (FocusChangeType) override;
 
     static constexpr int designWidth = 440, designHeight = 560;
     static constexpr int minWidth = 330, minHeight = 420, maxWidth = 880, maxHeight = 1120;
@@ -40,6 +45,8 @@ public:
 
         void paint (juce::Graphics&) override;
         void resized() override;
+        /** The panel itself is nothing to screen readers: its controls are the editor's elements. */
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
         /** One frame of the vertical-blank clock (seconds): the graph glides, then everything the
             frame changed goes to the window at once. Public so frame times can be fed in. */
@@ -63,7 +70,15 @@ public:
 
         juce::Rectangle<float> frequencyCaptionArea, resonanceCaptionArea, mixCaptionArea, outputCaptionArea;
 
+        /** The keyboard: the focus order and its ring, and each control's keys (after the controls,
+            so that a key's gesture still open ends while it can reach the host). */
+        KeyboardFocus keyboard;
+
     private:
+        SliderKeys cutoffKeys, resonanceKeys, mixKeys, outputKeys;
+        NodeKeys nodeKeys;
+        ReadoutKeys cutoffReadoutKeys, resonanceReadoutKeys, mixReadoutKeys, outputReadoutKeys;
+
         FrameRepaints& repaints; // the panel's cached image, owned by the panel
         juce::VBlankAttachment frameClock; // after the display: goes first
 

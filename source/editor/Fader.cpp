@@ -1,5 +1,6 @@
 #include "Fader.h"
 
+#include "ControlAccessibility.h"
 #include "SliderGestures.h"
 #include "Theme.h"
 
@@ -101,4 +102,9 @@ void Fader::paint (juce::Graphics& g)
     const float diameter = hover ? 14.0f : 12.0f;
     g.setColour (Theme::text);
     g.fillEllipse (tx - diameter * 0.5f, cy - diameter * 0.5f, diameter, diameter);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> Fader::createAccessibilityHandler()
+{
+    return sorvel::accessibility::forSlider (*this, *this);
 }

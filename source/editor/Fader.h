@@ -21,6 +21,8 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    /** For screen readers: a slider whose value is the parameter's text (ControlAccessibility). */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     static constexpr float trackInset = 8.0f;
     static constexpr float grabDistance = 10.0f;

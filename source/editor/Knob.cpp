@@ -1,5 +1,7 @@
 #include "Knob.h"
 
+#include "ControlAccessibility.h"
+#include "KeyRun.h"
 #include "SliderGestures.h"
 #include "Theme.h"
 #include "util/ExactCompare.h"
@@ -86,6 +88,7 @@ void Knob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDeta
     if (juce::approximatelyEqual (delta, 0.0))
         return;
 
+    KeyRun::endAnyOn (*this); // a held key's gesture ends before the wheel's
     const juce::Slider::ScopedDragNotification notification (*this);
     const double step = juce::jmax (std::abs (delta), getInterval());
     setValue (current + (delta < 0.0 ? -step : step), juce::sendNotificationSync);
@@ -216,4 +219,9 @@ void Knob::paint (juce::Graphics& g)
     pointer.lineTo (knob.at (valueAngle, knob.pointerOuter()));
     g.setColour (Theme::text);
     g.strokePath (pointer, arcStroke);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> Knob::createAccessibilityHandler()
+{
+    return sorvel::accessibility::forSlider (*this, *this);
 }

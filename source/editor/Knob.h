@@ -28,6 +28,8 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
+    /** For screen readers: a slider whose value is the parameter's text (ControlAccessibility). */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     static constexpr double pixelsPerSweep = 240.0;
     static constexpr double pixelsPerSweepFine = 1200.0;

@@ -17,7 +17,9 @@ std::optional<juce::Point<float>> NodeDrag::press (const juce::MouseEvent& e, ju
         return std::nullopt;
     }
 
-    // Opening over a gesture still open ends the old one first.
+    // Opening over a gesture still open ends the old one first, a held key's too.
+    KeyRun::endAnyOn (cutoffSlider);
+    KeyRun::endAnyOn (resonanceSlider);
     cutoffGesture.reset();
     cutoffGesture.emplace (cutoffSlider);
     resonanceGesture.reset();

@@ -10,8 +10,14 @@ ResponseDisplay::ResponseDisplay (std::function<double()> rate, juce::Slider& cu
       cutoffSlider (cutoff),
       resonanceSlider (resonance),
       glide (cutoff.getValue(), resonance.getValue()),
-      drag (cutoff, resonance)
+      drag (cutoff, resonance),
+      cutoffValue (cutoff, "Cutoff"),
+      resonanceValue (resonance, "Resonance")
 {
+    // A focus container, so that screen readers find the node's values inside the graph.
+    setFocusContainerType (juce::Component::FocusContainerType::focusContainer);
+    addAndMakeVisible (cutoffValue);
+    addAndMakeVisible (resonanceValue);
     setOpaque (true);
     setMouseCursor (juce::MouseCursor::CrosshairCursor);
     shown = view(); // a component's first paint is whole
@@ -24,6 +30,7 @@ ResponseDisplay::~ResponseDisplay() = default;
 GraphView ResponseDisplay::view() const
 {
     GraphView v { glide.cutoff(), glide.resonance(), currentSampleRate(), drag.isDragging() || nodeHovered, {} };
+    v.nodeFocused = focusShown;
     if (v.nodeActive)
     {
         // The sliders' texts (the parameters' own words), not the gliding displayed values.
@@ -64,6 +71,23 @@ void ResponseDisplay::showChanges()
         repaint (r);
     shown = std::move (now);
     ++changesShown;
+}
+
+void ResponseDisplay::setShowsFocus (bool shouldShow)
+{
+    focusShown = shouldShow;
+    showChanges();
+}
+
+void ResponseDisplay::setKeysHelp (const juce::String& help)
+{
+    for (juce::Component* c : std::initializer_list<juce::Component*> { this, &cutoffValue, &resonanceValue })
+        c->setHelpText (help);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> ResponseDisplay::createAccessibilityHandler()
+{
+    return sorvel::accessibility::forGraph (*this, cutoffSlider, resonanceSlider);
 }
 
 //==============================================================================
@@ -128,4 +152,6 @@ void ResponseDisplay::resized()
     // A new size repaints the whole graph.
     picture.setSize (getWidth(), getHeight());
     shown = view();
+    cutoffValue.setBounds (getLocalBounds());
+    resonanceValue.setBounds (getLocalBounds());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlAccessibility.h"
 #include "NodeDrag.h"
 #include "ResponseGlide.h"
 #include "ResponsePicture.h"
@@ -43,6 +44,18 @@ public:
     /** The level the curve is drawn at for a frequency, in dB (floored at floorDb). */
     double plottedLevelAt (double hz) const { return picture.plottedLevelAt (hz, view()); }
 
+    /** Whether the node wears the keyboard's focus ring (while the keyboard is used and the graph has
+        the focus: the panel says). */
+    void setShowsFocus (bool shouldShow);
+    bool showsFocus() const { return focusShown; }
+
+    /** The node's keys in words, for screen readers: the graph's help and its two values'. */
+    void setKeysHelp (const juce::String&);
+
+    /** For screen readers: a group whose value is both of the node's texts, holding the node's two
+        values as elements of their own (ControlAccessibility). */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
     /** Whether the ground, grid and labels are drawn once and then copied (the default). Off, every
         paint draws them: a picture to compare the copies against. */
     void setKeepsStaticLayer (bool shouldKeep) { picture.setKeepsGround (shouldKeep); }
@@ -79,6 +92,10 @@ private:
     bool nodeHovered = false;
 
     NodeDrag drag; // after the sliders' users: ends its gestures first
+    bool focusShown = false;
+
+    // The node's two values for screen readers, over the graph.
+    sorvel::accessibility::NodeValue cutoffValue, resonanceValue;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ResponseDisplay)
 };

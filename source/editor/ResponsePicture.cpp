@@ -97,7 +97,8 @@ bool GraphView::operator== (const GraphView& other) const
     // Exact: any change at all must reach the screen, and at rest the values are copies of each other.
     using sorvel::exactlyEquals;
     return exactlyEquals (cutoff, other.cutoff) && exactlyEquals (resonance, other.resonance)
-        && exactlyEquals (sampleRate, other.sampleRate) && nodeActive == other.nodeActive && readout == other.readout;
+        && exactlyEquals (sampleRate, other.sampleRate) && nodeActive == other.nodeActive && readout == other.readout
+        && nodeFocused == other.nodeFocused;
 }
 
 //==============================================================================
@@ -159,7 +160,8 @@ juce::RectangleList<int> ResponsePicture::changedArea (const GraphView& before, 
 {
     using sorvel::exactlyDiffers;
     juce::RectangleList<int> area;
-    if (nodePosition (before) != nodePosition (after) || before.nodeActive != after.nodeActive || before.readout != after.readout)
+    if (nodePosition (before) != nodePosition (after) || before.nodeActive != after.nodeActive || before.readout != after.readout
+        || before.nodeFocused != after.nodeFocused)
     {
         addNodeArea (area, before);
         addNodeArea (area, after);
@@ -371,6 +373,13 @@ void ResponsePicture::drawNode (juce::Graphics& g, const GraphView& view) const
     {
         g.setColour (Theme::fogLight.withAlpha ((juce::uint8) 0x33));
         g.fillEllipse (juce::Rectangle<float> (26.0f, 26.0f).withCentre (node));
+    }
+
+    // The keyboard's focus: a ring inside the halo's reach, so the node's area holds it.
+    if (view.nodeFocused)
+    {
+        g.setColour (Theme::fogLight);
+        g.drawEllipse (juce::Rectangle<float> (2.0f * focusRingRadius, 2.0f * focusRingRadius).withCentre (node), 1.5f);
     }
 
     g.setColour (Theme::background);

@@ -11,13 +11,15 @@
 #include <utility>
 #include <vector>
 
-/** What the response graph shows: the filter's setting and the rate it runs at, and whether the node
-    is active (hovered or dragged), when it wears a halo and the readout beside it. */
+/** What the response graph shows: the filter's setting and the rate it runs at, whether the node is
+    active (hovered or dragged), when it wears a halo and the readout beside it, and whether the
+    keyboard's focus is shown on it. */
 struct GraphView
 {
     double cutoff = 0.0, resonance = 0.0, sampleRate = 0.0;
     bool nodeActive = false;
     juce::String readout; // the parameters' own texts, shown beside an active node
+    bool nodeFocused = false; // the keyboard is on the node: a ring round it
 
     bool operator== (const GraphView& other) const;
 };
@@ -29,6 +31,7 @@ class ResponsePicture
 {
 public:
     static constexpr double floorDb = -36.0; // the lowest level drawn, below the plot
+    static constexpr float focusRingRadius = 11.0f; // round the node while the keyboard is on it
 
     void setSize (int width, int height);
     const ResponseAxes& axes() const { return graphAxes; }

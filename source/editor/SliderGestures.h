@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KeyRun.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
@@ -11,6 +13,7 @@ inline void resetToDefaultAsOneGesture (juce::Slider& slider)
     if (! slider.isDoubleClickReturnEnabled())
         return;
 
+    KeyRun::endAnyOn (slider); // a held key's gesture ends before this one opens
     const juce::Slider::ScopedDragNotification gesture (slider);
     slider.setValue (slider.getDoubleClickReturnValue(), juce::sendNotificationSync);
 }
@@ -30,6 +33,7 @@ inline bool beginDrag (juce::Slider& slider, const juce::MouseEvent& e, std::opt
     }
 
     gesture.reset();
+    KeyRun::endAnyOn (slider);
     gesture.emplace (slider);
     return true;
 }

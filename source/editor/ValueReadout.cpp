@@ -1,5 +1,7 @@
 #include "ValueReadout.h"
 
+#include "ControlAccessibility.h"
+#include "KeyRun.h"
 #include "Theme.h"
 
 ValueReadout::ValueReadout (juce::Slider& sliderToShow) : juce::Label ({}, {}), slider (sliderToShow)
@@ -28,17 +30,31 @@ void ValueReadout::mouseExit (const juce::MouseEvent&)
 
 void ValueReadout::textWasEdited()
 {
-    const auto typed = getText().trim();
+    enter (getText());
+}
 
-    // "inf" has no digit but is how silence is typed into the output gain.
-    if (typed.containsAnyOf ("0123456789") || typed.containsIgnoreCase ("inf"))
+bool ValueReadout::isValueText (const juce::String& text)
+{
+    return text.containsAnyOf ("0123456789") || text.containsIgnoreCase ("inf");
+}
+
+void ValueReadout::enter (const juce::String& text)
+{
+    const auto typed = text.trim();
+    if (isValueText (typed))
     {
+        KeyRun::endAnyOn (slider); // a held key's gesture on the slider ends before this one
         const juce::Slider::ScopedDragNotification gesture (slider);
         slider.setValue (slider.getValueFromText (typed), juce::sendNotificationSync);
     }
 
     // Accepted or not, the label ends up in the parameter's own format.
     refreshText();
+}
+
+std::unique_ptr<juce::AccessibilityHandler> ValueReadout::createAccessibilityHandler()
+{
+    return sorvel::accessibility::forReadout (*this, [this] (const juce::String& typed) { enter (typed); });
 }
 
 void ValueReadout::sliderValueChanged (juce::Slider*)
@@ -48,5 +64,9 @@ void ValueReadout::sliderValueChanged (juce::Slider*)
 
 void ValueReadout::refreshText()
 {
-    setText (slider.getTextFromValue (slider.getValue()), juce::dontSendNotification);
+    const auto text = slider.getTextFromValue (slider.getValue());
+    const bool changed = text != getText();
+    setText (text, juce::dontSendNotification);
+    if (changed)
+        sorvel::accessibility::valueChanged (*this);
 }

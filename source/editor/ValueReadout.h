@@ -13,6 +13,16 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
 
+    /** A typed entry, as the text field gives it (or a screen reader): taken when isValueText, inside
+        one gesture; the parameter's own text for the value is shown afterwards either way. */
+    void enter (const juce::String& typed);
+
+    /** Whether text can be a value: it has a digit, or says "inf" (how silence is typed into the
+        output gain, which has no digit). */
+    static bool isValueText (const juce::String&);
+
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
 protected:
     void textWasEdited() override;
 

@@ -5,6 +5,7 @@
 
 #include "lv2/DescriptorTable.h"
 #include "lv2/Features.h"
+#include "lv2/HostKeys.h"
 #include "lv2/Lv2Instance.h"
 #include "lv2/PatchMessages.h"
 #include "window/X11Desktop.h"
@@ -15,6 +16,7 @@
 #include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -73,6 +75,7 @@ public:
                 pendingSize = newSize;
             };
             window->attachTo (parent);
+            hostKeys.emplace (window->getEditor(), (unsigned long) reinterpret_cast<std::uintptr_t> (parent));
             dsp.getProcessor().addListener (this);
             size = window->getSize();
         });
@@ -87,6 +90,7 @@ public:
     ~Ui() override
     {
         MessageThread::call ([this] {
+            hostKeys.reset();
             window.reset(); // ends a drag still open, whose gesture end is queued
             dsp.getProcessor().removeListener (this);
         });
@@ -270,6 +274,7 @@ private:
     const LV2UI_Touch* const touch;
     const LV2_URID scaleFactorUrid, atomFloatUrid;
     std::unique_ptr<EmbeddedEditor> window;
+    std::optional<HostKeys> hostKeys; // the keys the editor does not use go on to the host
     juce::Point<int> size; // what the host was last told, in its pixels
     bool limitsDue = true;
     int idlesUntilHostWindow = 0;

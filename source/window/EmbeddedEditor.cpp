@@ -20,8 +20,24 @@ public:
 
     void resized() override { owner.fitEditorToFrame(); }
 
+    // With nothing focused, keys come to this window itself (a host that passes its keys down without
+    // giving the window the system's focus, as suil does): the editor takes the focus, then the key,
+    // as if the window were the editor's own.
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        if (passingOn)
+            return false;
+        owner.editor->grabKeyboardFocus();
+        auto* peer = getPeer();
+        if (peer == nullptr || ! owner.editor->hasKeyboardFocus (true))
+            return false;
+        const juce::ScopedValueSetter<bool> once (passingOn, true);
+        return peer->handleKeyPress (key);
+    }
+
 private:
     EmbeddedEditor& owner;
+    bool passingOn = false;
 };
 
 std::unique_ptr<EmbeddedEditor> EmbeddedEditor::create (juce::AudioProcessor& processor, double scale)

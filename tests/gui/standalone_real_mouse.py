@@ -3,33 +3,16 @@
 closes it with its close button, and checks the state it saved: the parameters must have
 followed the mouse. Needs DISPLAY (the test command runs it inside Xvfb)."""
 
-import os
-import subprocess
 import sys
-import tempfile
 import time
-import xml.etree.ElementTree as ET
-from math import log, log10
+from math import log
 
-from Xlib import X, display
+from Xlib import X
+
+from standalone_app import Standalone, xdotool
 
 APP = sys.argv[1]
 BACKGROUND, TEXT = (0x0A, 0x0A, 0x0A), (0xF5, 0xF5, 0xF5)
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *map(str, args)], check=True)
-
-
-def find_window(d, name, timeout=20.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"],
-                             capture_output=True, text=True).stdout.split()
-        if out:
-            return d.create_resource_object("window", int(out[0]))
-        time.sleep(0.2)
-    sys.exit(f"no window named {name} appeared")
 
 
 def pixel(d, x, y):
@@ -62,39 +45,9 @@ def drag(x0, y0, x1, y1, steps=12):
     time.sleep(0.2)
 
 
-def close_with_its_close_button(d, window):
-    """The Standalone draws its own title bar (there is no window manager here); its close button is
-    the red cross at the right end."""
-    origin = window.translate_coords(d.screen().root, 0, 0)
-    width = window.get_geometry().width
-    xdotool("mousemove", -origin.x + width - 22, -origin.y + 16)
-    time.sleep(0.2)
-    xdotool("click", 1)
-
-
-def juce_base64_decode(text):
-    """juce::MemoryBlock::toBase64Encoding: '<size>.<chars>', 6 bits per char, little-endian bits."""
-    size, chars = text.split(".", 1)
-    alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-    bits = 0
-    for i, c in enumerate(chars):
-        bits |= alphabet.index(c) << (6 * i)
-    return (bits & ((1 << (8 * int(size))) - 1)).to_bytes(int(size), "little")
-
-
 def main():
-    # A home of its own, for the settings the Standalone writes; removed afterwards.
-    with tempfile.TemporaryDirectory(prefix="sorvel-standalone-") as home:
-        return run(home)
-
-
-def run(home):
-    app = subprocess.Popen([APP], env={**os.environ, "HOME": home}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        d = display.Display()
-        window = find_window(d, "Sorvel")
-        time.sleep(1.0)
-        ex, ey = editor_origin(d, window)
+    with Standalone(APP) as app:
+        ex, ey = editor_origin(app.display, app.window)
         print("editor at", ex, ey)
 
         # Graph at (28, 94), plot inset 1 px: 382 x 164. The node starts at 1 kHz, 0 dB.
@@ -108,18 +61,7 @@ def run(home):
 
         # Mix fader thumb at 100% (x = 92 + 8 + 216): drag it half the track to the left.
         drag(ex + 316, ey + 476, ex + 208, ey + 476)
-
-        close_with_its_close_button(d, window)
-        app.wait(timeout=20)
-    finally:
-        if app.poll() is None:
-            app.kill()
-
-    settings = ET.parse(os.path.join(home, ".config", "Sorvel.settings")).getroot()
-    state = next(v.get("val") for v in settings.iter("VALUE") if v.get("name") == "filterState")
-    blob = juce_base64_decode(state)
-    assert blob[:4] == b"VC2!", blob[:16]
-    params = {p.get("id"): float(p.get("value")) for p in ET.fromstring(blob[8:-1].decode()).iter("PARAM")}
+        params = app.close()
     print("saved parameters:", params)
 
     failures = []

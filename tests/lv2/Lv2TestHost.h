@@ -182,8 +182,10 @@ struct UiHost
     enum Refusal { mustOpen, mayBeRefused };
 
     /** The host offers the UI its drawing scale (ui:scaleFactor), 1 unless told: the tests do not
-        depend on the desktop they run on. A scale of 0 offers none. */
-    explicit UiHost (Host& h, Refusal refusal = mustOpen, float hostScale = 1.0f) : host (h), scale (hostScale)
+        depend on the desktop they run on. A scale of 0 offers none. hostWindow: the window to embed
+        the editor in (one of JUCE's is made without). */
+    explicit UiHost (Host& h, Refusal refusal = mustOpen, float hostScale = 1.0f, void* hostWindow = nullptr)
+        : host (h), parent (hostWindow), scale (hostScale)
     {
         options[0] = { LV2_OPTIONS_INSTANCE, 0, host.id (LV2_UI__scaleFactor), sizeof scale, host.id (LV2_ATOM__Float), &scale };
         int n = 0;
@@ -191,12 +193,13 @@ struct UiHost
             features[n++] = f;
         if (scale > 0.0f)
             features[n++] = &optionsEntry;
-        lv2::MessageThread::call ([this] {
-            window = std::make_unique<juce::Component>();
-            window->setSize (440, 560);
-            window->addToDesktop (0);
-            parent = window->getWindowHandle();
-        });
+        if (parent == nullptr)
+            lv2::MessageThread::call ([this] {
+                window = std::make_unique<juce::Component>();
+                window->setSize (440, 560);
+                window->addToDesktop (0);
+                parent = window->getWindowHandle();
+            });
         parentFeature = { LV2_UI__parent, parent };
         instanceFeature = { LV2_INSTANCE_ACCESS_URI, host.handle };
         descriptor = lv2ui_descriptor (host.legacy ? 1 : 0);
@@ -281,8 +284,8 @@ struct UiHost
     }
 
     Host& host;
-    std::unique_ptr<juce::Component> window;
     void* parent = nullptr;
+    std::unique_ptr<juce::Component> window;
     float scale;
     LV2_Options_Option options[2] {};
     LV2UI_Touch touchFeature { this, touch };

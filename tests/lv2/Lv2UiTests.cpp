@@ -447,6 +447,50 @@ TEST (Lv2Ui, OldProjectsEditorsEditsReachTheHostBothWays)
     EXPECT_TRUE (host.announced().empty());
 }
 
+// The editor's window has the system's keyboard focus once a control of it has, and the host would
+// hear no key: the keys the editor does not use (the host's transport's space bar, its shortcuts) go
+// up to the window the host gave it, pressed and released; the keys a control takes, and Tab (the
+// editor's, between its controls), do not.
+TEST (Lv2Ui, KeysTheEditorDoesNotUseGoOnToTheHostsWindow)
+{
+    Host host (false);
+    HostWindow window (440, 560);
+    UiHost ui (host, UiHost::mustOpen, 1.0f, window.handle());
+    auto press = [&] (const juce::KeyPress& key, bool onTheKnob) {
+        bool focused = false;
+        lv2::MessageThread::call ([&] {
+            auto* editor = host.instance().getProcessor().getActiveEditor();
+            juce::Component* target = onTheKnob ? static_cast<juce::Component*> (findSlider (*editor, 20000.0)) : editor;
+            target->grabKeyboardFocus();
+            focused = target->hasKeyboardFocus (false);
+            editor->getPeer()->handleKeyPress (key);
+            editor->getPeer()->handleKeyUpOrDown (false);
+        });
+        EXPECT_TRUE (focused) << "the editor's window could not take the focus";
+    };
+    using juce::KeyPress;
+    using juce::ModifierKeys;
+
+    press (KeyPress (KeyPress::spaceKey), false);
+    EXPECT_EQ (window.keysReceived (2000), (std::vector<std::string> { "press space", "release space" }));
+    press (KeyPress ('s', ModifierKeys (ModifierKeys::ctrlModifier), 0), false);
+    EXPECT_EQ (window.keysReceived (2000), (std::vector<std::string> { "press s ctrl", "release s ctrl" }));
+    press (KeyPress (KeyPress::leftKey, ModifierKeys (ModifierKeys::altModifier), 0), true);
+    EXPECT_EQ (window.keysReceived (2000), (std::vector<std::string> { "press Left alt", "release Left alt" }));
+
+    press (KeyPress (KeyPress::upKey), true);
+    press (KeyPress (KeyPress::tabKey), true);
+    EXPECT_TRUE (window.keysReceived (300).empty());
+    EXPECT_EQ (host.value ("cutoff"), 1059.0f) << "the knob took Up: a semitone";
+
+    // A host that sends back down what it does not use (suil does): the key goes up once, not to and
+    // fro for ever.
+    void* editorWindow = nullptr;
+    lv2::MessageThread::call ([&] { editorWindow = host.instance().getProcessor().getActiveEditor()->getWindowHandle(); });
+    press (KeyPress (KeyPress::spaceKey), true);
+    EXPECT_EQ (window.keysReceived (500, editorWindow), (std::vector<std::string> { "press space", "release space" }));
+}
+
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
