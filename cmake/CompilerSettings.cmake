@@ -62,6 +62,21 @@ if(SORVEL_SANITIZERS)
     add_link_options(-fsanitize=${SORVEL_SANITIZERS})
 endif()
 
+# JUCE's own sources are instrumented with AddressSanitizer like ours (a fault of ours can land inside
+# them: a wrong size handed to one of its copies), but UBSan's checks stay with our code: in JUCE's
+# modules they could only find JUCE's own undefined behaviour, and they cost more than half of the
+# sanitizer build's compiling (juce_gui_basics alone: 95 s plain, 143 s with ASan, 248 s with ASan and
+# UBSan, on one core).
+function(sorvel_keep_ubsan_to_our_sources)
+    if(NOT SORVEL_SANITIZERS MATCHES "undefined" OR NOT JUCE_MODULES_DIR)
+        return()
+    endif()
+    # A module's sources are the files at its top (JUCE compiles each module as a few unity files),
+    # which the targets of this folder take from the modules' interface libraries.
+    file(GLOB juce_sources "${JUCE_MODULES_DIR}/*/*.cpp" "${JUCE_MODULES_DIR}/*/*.mm" "${JUCE_MODULES_DIR}/*/*.c")
+    set_source_files_properties(${juce_sources} DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" PROPERTIES COMPILE_OPTIONS -fno-sanitize=undefined)
+endfunction()
+
 # Clang links the sanitizer runtime into executables only. An instrumented plug-in module leaves its
 # symbols to the (instrumented) host that loads it, which JUCE's --no-undefined would refuse; this comes
 # after JUCE's flag and so overrides it.
