@@ -17,6 +17,7 @@ set(SORVEL_CLAP_DEFINITIONS
 set(SORVEL_CLAP_SOURCES
     ${PROJECT_SOURCE_DIR}/source/clap/ClapEntry.cpp
     ${PROJECT_SOURCE_DIR}/source/clap/ClapInstance.cpp
+    ${PROJECT_SOURCE_DIR}/source/clap/ClapGui.cpp
     ${PROJECT_SOURCE_DIR}/source/clap/EditorEdits.cpp
     ${PROJECT_SOURCE_DIR}/source/lv2/HostParameters.cpp)
 add_library(Sorvel_CLAP_Code OBJECT ${SORVEL_CLAP_SOURCES})

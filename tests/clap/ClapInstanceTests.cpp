@@ -3,12 +3,10 @@
 // slider attachments make them, on the message thread), the audio thread's freedom from allocation,
 // and the threads a host uses all at once (run under ThreadSanitizer in the tsan stage).
 
+#include "BareXServer.h"
 #include "ClapEntryPointsTarget.h"
-#include "ClapTestHost.h"
-#include "PluginProcessor.h"
-#include "clap/ClapInstance.h"
+#include "InProcessClap.h"
 #include "clap/EditorEdits.h"
-#include "clap/JuceThread.h"
 
 #if SORVEL_COUNTS_ALLOCATIONS
  #include "AllocationCounter.h"
@@ -20,76 +18,6 @@
 #include <thread>
 
 using namespace sorvel::test;
-using sorvel::clap::Instance;
-using sorvel::clap::JuceRuntime;
-
-extern "C" const clap_plugin_entry clap_entry;
-
-namespace
-{
-constexpr clap_id cutoff = 1, resonance = 2, output = 4;
-using Out = OutputEvents::Event;
-constexpr auto begin = (std::uint16_t) CLAP_EVENT_PARAM_GESTURE_BEGIN, value = (std::uint16_t) CLAP_EVENT_PARAM_VALUE,
-               end = (std::uint16_t) CLAP_EVENT_PARAM_GESTURE_END;
-
-struct Session
-{
-    Session()
-    {
-        clap_entry.init ("Sorvel.clap");
-        factory = static_cast<const clap_plugin_factory*> (clap_entry.get_factory (CLAP_PLUGIN_FACTORY_ID));
-        plugin = factory->create_plugin (factory, host.get(), "audio.quillane.sorvel");
-        plugin->init (plugin);
-        params = static_cast<const clap_plugin_params*> (plugin->get_extension (plugin, CLAP_EXT_PARAMS));
-        state = static_cast<const clap_plugin_state*> (plugin->get_extension (plugin, CLAP_EXT_STATE));
-    }
-
-    ~Session()
-    {
-        plugin->destroy (plugin);
-        clap_entry.deinit();
-    }
-
-    Instance& instance() { return *static_cast<Instance*> (plugin->plugin_data); }
-
-    enum Gesture { whole, begins, continues, ends };
-
-    /** What the editor's slider attachment does when the user drags a control, on the message thread. */
-    void edit (const char* id, float plainValue, Gesture gesture = whole)
-    {
-        JuceRuntime::call ([&] {
-            auto* p = instance().getProcessor()->parameterState.getParameter (id);
-            if (gesture == whole || gesture == begins)
-                p->beginChangeGesture();
-            if (gesture != ends)
-                p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
-            if (gesture == whole || gesture == ends)
-                p->endChangeGesture();
-        });
-    }
-
-    std::vector<Out> flush (std::size_t room = SIZE_MAX)
-    {
-        OutputEvents out;
-        out.room = room;
-        params->flush (plugin, nullptr, out.get());
-        return out.events;
-    }
-
-    double valueOf (clap_id id)
-    {
-        double v = 0.0;
-        params->get_value (plugin, id, &v);
-        return v;
-    }
-
-    TestHost host;
-    const clap_plugin_factory* factory = nullptr;
-    const clap_plugin* plugin = nullptr;
-    const clap_plugin_params* params = nullptr;
-    const clap_plugin_state* state = nullptr;
-};
-} // namespace
 
 // The editor's edits reach the host as parameter events inside a gesture, in the CLAP's units; while
 // the host is not processing it is asked for a flush, and the flush brings them.
@@ -202,11 +130,15 @@ TEST (ClapEditorEdits, MoreEditsThanTheQueueHoldsLeaveTheHostWithTheLatest)
 
 #if SORVEL_COUNTS_ALLOCATIONS
 // A block allocates nothing while events of every type arrive in it (parameter values at every
-// sample offset, modulation, gestures, notes, MIDI, transport, sizes that lie) and the editor's edits
-// arrive from the message thread meanwhile.
+// sample offset, modulation, gestures, notes, MIDI, transport, sizes that lie), the editor is open in
+// the host's window, showing them, and its edits arrive from the message thread meanwhile.
 TEST (ClapRealtime, ProcessAllocatesNothingWhileEventsOfEveryTypeArrive)
 {
+    const DesktopAtoms atoms;
+    const HostWindow window;
     Session s;
+    OpenGui gui (s, window);
+    ASSERT_TRUE (gui.opened);
     ASSERT_TRUE (s.plugin->activate (s.plugin, 48000.0, 1, 512));
     ASSERT_TRUE (s.plugin->start_processing (s.plugin));
     ProcessBuffers audio (2, 512);

@@ -1,0 +1,230 @@
+#include "clap/ClapGui.h"
+
+#include "PluginEditor.h"
+#include "clap/JuceThread.h"
+#include "window/EmbeddedEditor.h"
+#include "window/X11Desktop.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sorvel::clap
+{
+namespace
+{
+/** A host's size as the window takes it: past any screen there is, it is the same to the editor. */
+int toPixels (std::uint32_t hostPixels) noexcept { return (int) std::clamp<std::uint32_t> (hostPixels, 1, 1u << 15); }
+
+std::uint64_t packSize (int width, int height) noexcept
+{
+    return ((std::uint64_t) (std::uint32_t) width << 32) | (std::uint32_t) height;
+}
+} // namespace
+
+Gui::Gui (const clap_host* h, juce::AudioProcessor& p) : host (h), processor (p)
+{
+    if (host != nullptr && host->get_extension != nullptr)
+    {
+        hostGui = static_cast<const clap_host_gui*> (host->get_extension (host, CLAP_EXT_GUI));
+        hostTimers = static_cast<const clap_host_timer_support*> (host->get_extension (host, CLAP_EXT_TIMER_SUPPORT));
+    }
+}
+
+Gui::~Gui() { destroy(); }
+
+const char* Gui::api() noexcept
+{
+#if JUCE_WINDOWS
+    return CLAP_WINDOW_API_WIN32;
+#elif JUCE_MAC
+    return CLAP_WINDOW_API_COCOA;
+#else
+    return CLAP_WINDOW_API_X11;
+#endif
+}
+
+bool Gui::isApiSupported (const char* name, bool floating) noexcept
+{
+    // The editor lives inside the host's window: a floating one of its own would be a second way
+    // to place, size and close it, for no host that cannot embed.
+    return ! floating && name != nullptr && std::strcmp (name, api()) == 0;
+}
+
+bool Gui::getResizeHints (clap_gui_resize_hints* hints) noexcept
+{
+    if (hints == nullptr)
+        return false;
+    // Any size is taken (the panel keeps its proportions in the middle); these are the sizes it fills.
+    *hints = {};
+    hints->can_resize_horizontally = hints->can_resize_vertically = true;
+    hints->preserve_aspect_ratio = true;
+    hints->aspect_ratio_width = (std::uint32_t) LowPassFilterGUI::designWidth;
+    hints->aspect_ratio_height = (std::uint32_t) LowPassFilterGUI::designHeight;
+    return true;
+}
+
+double Gui::openingScale() const
+{
+    if (hostScale)
+        return *hostScale;
+    // X11 hosts may say no scale; the desktop's is what its other programs draw at.
+    return x11::desktopScale();
+}
+
+bool Gui::create (const char* name, bool floating)
+{
+    if (! isApiSupported (name, floating) || window != nullptr)
+        return false;
+    const double scale = openingScale(); // read here: it asks the X server
+    JuceRuntime::call ([this, scale] {
+        window = EmbeddedEditor::create (processor, scale);
+        if (window == nullptr)
+            return;
+        window->onResize = [this] (juce::Point<int> size) { editorResized (size.x, size.y); };
+        const auto size = window->getSize();
+        hostWidth = (std::uint32_t) size.x;
+        hostHeight = (std::uint32_t) size.y;
+    });
+    if (window == nullptr)
+        return false;
+    std::uint32_t id = CLAP_INVALID_ID;
+    if (hostTimers != nullptr && hostTimers->register_timer != nullptr && hostTimers->register_timer (host, timerPeriodMs, &id))
+        timer = id;
+    return true;
+}
+
+void Gui::destroy()
+{
+    if (timer && hostTimers->unregister_timer != nullptr)
+        hostTimers->unregister_timer (host, *timer);
+    timer.reset();
+    requestedSize = 0;
+    if (window != nullptr)
+        JuceRuntime::call ([this] { window.reset(); }); // ends a drag still open: its gesture's end goes to the host
+}
+
+bool Gui::setScale (double scale)
+{
+#if JUCE_MAC
+    juce::ignoreUnused (scale);
+    return false; // sizes are in points, and the system draws them at the display's density
+#else
+    if (! EmbeddedEditor::isUsableScale (scale))
+        return false;
+    hostScale = scale;
+    if (window != nullptr)
+        JuceRuntime::call ([this, scale] {
+            window->setScale (scale);
+            // The size in the host's pixels changes with it; a host embedding the window already hears.
+            if (window->getWindowHandle() != nullptr)
+                editorResized (window->getSize().x, window->getSize().y);
+        });
+    return true;
+#endif
+}
+
+bool Gui::getSize (std::uint32_t* width, std::uint32_t* height) const
+{
+    if (window == nullptr || width == nullptr || height == nullptr)
+        return false;
+    JuceRuntime::call ([&] {
+        const auto size = window->getSize();
+        *width = (std::uint32_t) size.x;
+        *height = (std::uint32_t) size.y;
+    });
+    return true;
+}
+
+bool Gui::adjustSize (std::uint32_t* width, std::uint32_t* height) const
+{
+    if (window == nullptr || width == nullptr || height == nullptr)
+        return false;
+    JuceRuntime::call ([&] {
+        const auto fitted = window->fitSize ({ toPixels (*width), toPixels (*height) });
+        *width = (std::uint32_t) fitted.x;
+        *height = (std::uint32_t) fitted.y;
+    });
+    return true;
+}
+
+bool Gui::setSize (std::uint32_t width, std::uint32_t height)
+{
+    if (window == nullptr)
+        return false;
+    // Whatever the host gives, the editor takes: the panel shows in the middle, at its proportions.
+    JuceRuntime::call ([&] { window->setSize ({ toPixels (width), toPixels (height) }); });
+    hostWidth = width;
+    hostHeight = height;
+    return true;
+}
+
+bool Gui::setParent (const clap_window* parent)
+{
+    if (window == nullptr || parent == nullptr || parent->api == nullptr || std::strcmp (parent->api, api()) != 0)
+        return false;
+#if JUCE_WINDOWS
+    void* const handle = parent->win32;
+#elif JUCE_MAC
+    void* const handle = parent->cocoa;
+#else
+    void* const handle = reinterpret_cast<void*> ((std::uintptr_t) parent->x11);
+#endif
+    if (handle == nullptr)
+        return false;
+    JuceRuntime::call ([this, handle] { window->attachTo (handle); });
+    return true;
+}
+
+bool Gui::setVisible (bool visible)
+{
+    if (window == nullptr)
+        return false;
+    JuceRuntime::call ([this, visible] { window->setVisible (visible); });
+    return true;
+}
+
+/** Where JUCE's objects live: the editor took a size of its own. */
+void Gui::editorResized (int width, int height) noexcept
+{
+    requestedSize = packSize (width, height);
+    if (host != nullptr && host->request_callback != nullptr)
+        host->request_callback (host);
+}
+
+void Gui::onMainThread()
+{
+    const auto requested = requestedSize.exchange (0);
+    if (requested == 0 || window == nullptr)
+        return;
+    const auto width = (std::uint32_t) (requested >> 32), height = (std::uint32_t) (requested & 0xffffffffu);
+    if (width == hostWidth && height == hostHeight)
+        return;
+    if (hostGui != nullptr && hostGui->request_resize != nullptr && hostGui->request_resize (host, width, height))
+    {
+        hostWidth = width;
+        hostHeight = height;
+        return;
+    }
+    // The host keeps its size: so does the window, the panel fitted to it again.
+    JuceRuntime::call ([this] { window->setSize ({ (int) hostWidth, (int) hostHeight }); });
+}
+
+void Gui::onTimer (clap_id id)
+{
+    if (timer && id == *timer)
+        onMainThread();
+}
+} // namespace sorvel::clap
+
+#if JUCE_WINDOWS
+// JUCE registers its window classes under the module it is told of: this DLL, as in JUCE's own plug-in
+// wrappers, not the host's program (the DLL's types, without windows.h and its macros here).
+extern "C" int __stdcall DllMain (void* instance, unsigned long reason, void*);
+extern "C" int __stdcall DllMain (void* instance, unsigned long reason, void*)
+{
+    constexpr unsigned long processAttach = 1; // DLL_PROCESS_ATTACH
+    if (reason == processAttach)
+        juce::Process::setCurrentModuleInstanceHandle (instance);
+    return 1;
+}
+#endif

@@ -1,0 +1,142 @@
+#include "HostWindow.h"
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+#if defined(_WIN32)
+ #include <windows.h>
+#else
+ #include <X11/Xlib.h>
+#endif
+
+namespace sorvel::test
+{
+#if defined(_WIN32)
+namespace
+{
+HWND hwnd (void* w) { return static_cast<HWND> (w); }
+
+/** The messages of this thread's windows, dispatched, as a host's main loop does. */
+void settle()
+{
+    MSG message;
+    while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+    {
+        TranslateMessage (&message);
+        DispatchMessageW (&message);
+    }
+}
+} // namespace
+
+HostWindow::HostWindow()
+{
+    WNDCLASSW windowClass {};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW (nullptr);
+    windowClass.lpszClassName = L"SorvelClapTestHost";
+    RegisterClassW (&windowClass);
+    window = CreateWindowExW (0, L"SorvelClapTestHost", L"Sorvel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1200, 1000, nullptr, nullptr,
+                              windowClass.hInstance, nullptr);
+    made = window != nullptr;
+}
+
+HostWindow::~HostWindow()
+{
+    if (made)
+        DestroyWindow (hwnd (window));
+    settle();
+}
+
+clap_window HostWindow::handle() const
+{
+    clap_window w {};
+    w.api = CLAP_WINDOW_API_WIN32;
+    w.win32 = window;
+    return w;
+}
+
+HostWindow::Child HostWindow::child() const
+{
+    settle();
+    HWND inside = GetWindow (hwnd (window), GW_CHILD);
+    if (inside == nullptr)
+        return {};
+    RECT area {};
+    GetClientRect (inside, &area);
+    return { true, IsWindowVisible (inside) != FALSE, (int) (area.right - area.left), (int) (area.bottom - area.top) };
+}
+
+void* HostWindow::childModule() const
+{
+    HWND inside = GetWindow (hwnd (window), GW_CHILD);
+    return inside == nullptr ? nullptr : reinterpret_cast<void*> (GetClassLongPtrW (inside, GCLP_HMODULE));
+}
+#else
+namespace
+{
+Display* x (void* d) { return static_cast<Display*> (d); }
+Window id (void* w) { return (Window) reinterpret_cast<std::uintptr_t> (w); }
+} // namespace
+
+HostWindow::HostWindow() : display (XOpenDisplay (nullptr))
+{
+    if (display == nullptr)
+        return;
+    const Window made_ = XCreateSimpleWindow (x (display), DefaultRootWindow (x (display)), 0, 0, 1200, 1000, 0, 0, 0);
+    window = reinterpret_cast<void*> ((std::uintptr_t) made_);
+    XMapWindow (x (display), made_);
+    XSync (x (display), False);
+    made = made_ != 0;
+}
+
+HostWindow::~HostWindow()
+{
+    if (display == nullptr)
+        return;
+    XDestroyWindow (x (display), id (window));
+    XCloseDisplay (x (display));
+}
+
+clap_window HostWindow::handle() const
+{
+    clap_window w {};
+    w.api = CLAP_WINDOW_API_X11;
+    w.x11 = id (window);
+    return w;
+}
+
+HostWindow::Child HostWindow::child() const
+{
+    Child found;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    XSync (x (display), False);
+    if (XQueryTree (x (display), id (window), &root, &parent, &children, &count) == 0)
+        return found;
+    if (count > 0)
+    {
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (x (display), children[0], &attributes);
+        found = { true, attributes.map_state == IsViewable, attributes.width, attributes.height };
+    }
+    if (children != nullptr)
+        XFree (children);
+    return found;
+}
+
+void* HostWindow::childModule() const { return nullptr; }
+#endif
+
+HostWindow::Child HostWindow::childOnce (const std::function<bool (const Child&)>& wanted) const
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+    for (;;)
+    {
+        const auto now = child();
+        if (wanted (now) || std::chrono::steady_clock::now() > until)
+            return now;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+}
+} // namespace sorvel::test
