@@ -46,35 +46,41 @@ std::pair<juce::Rectangle<float>, TestHost::Size> panelInWindow (Session& s)
 }
 
 /** A drag of the cutoff knob, as the user's pointer makes it; the press alone, or the whole drag. */
-void dragCutoff (Session& s, float upwards, bool release = true)
+void dragCutoffOf (LowPassFilterGUI& editor, float upwards, bool release = true)
 {
-    JuceRuntime::call ([&] {
-        auto& knob = editorOf (s).getContent().cutoffKnob;
-        knob.mouseDown (Mouse::at (knob, { 54.0f, 54.0f }, Mouse::left()));
-        knob.mouseDrag (Mouse::at (knob, { 54.0f, 54.0f - upwards }, Mouse::left()));
-        if (release)
-            knob.mouseUp (Mouse::at (knob, { 54.0f, 54.0f - upwards }));
-    });
+    auto& knob = editor.getContent().cutoffKnob;
+    knob.mouseDown (Mouse::at (knob, { 54.0f, 54.0f }, Mouse::left()));
+    knob.mouseDrag (Mouse::at (knob, { 54.0f, 54.0f - upwards }, Mouse::left()));
+    if (release)
+        knob.mouseUp (Mouse::at (knob, { 54.0f, 54.0f - upwards }));
 }
 
 /** A drag of the editor's resize corner by (dx, dy) of the editor's pixels. */
+void dragCornerOf (LowPassFilterGUI& editor, float dx, float dy)
+{
+    for (auto* child : editor.getChildren())
+        if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+        {
+            juce::Component& corner = *child; // its mouse handlers, as the pointer calls them
+            const juce::Point<float> from { 4.0f, 4.0f }, to { 4.0f + dx, 4.0f + dy };
+            const auto now = juce::Time::getCurrentTime();
+            const auto source = juce::Desktop::getInstance().getMainMouseSource();
+            corner.mouseDown (Mouse::at (corner, from, Mouse::left()));
+            corner.mouseDrag ({ source, to, Mouse::left(), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &corner, &corner, now, from, now, 1, true });
+            corner.mouseUp ({ source, to, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &corner, &corner, now, from, now, 1, true });
+            return;
+        }
+    ADD_FAILURE() << "the editor has no resize corner";
+}
+
+void dragCutoff (Session& s, float upwards, bool release = true)
+{
+    JuceRuntime::call ([&] { dragCutoffOf (editorOf (s), upwards, release); });
+}
+
 void dragCorner (Session& s, float dx, float dy)
 {
-    JuceRuntime::call ([&] {
-        for (auto* child : editorOf (s).getChildren())
-            if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
-            {
-                juce::Component& corner = *child; // its mouse handlers, as the pointer calls them
-                const juce::Point<float> from { 4.0f, 4.0f }, to { 4.0f + dx, 4.0f + dy };
-                const auto now = juce::Time::getCurrentTime();
-                const auto source = juce::Desktop::getInstance().getMainMouseSource();
-                corner.mouseDown (Mouse::at (corner, from, Mouse::left()));
-                corner.mouseDrag ({ source, to, Mouse::left(), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &corner, &corner, now, from, now, 1, true });
-                corner.mouseUp ({ source, to, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &corner, &corner, now, from, now, 1, true });
-                return;
-            }
-        ADD_FAILURE() << "the editor has no resize corner";
-    });
+    JuceRuntime::call ([&] { dragCornerOf (editorOf (s), dx, dy); });
 }
 } // namespace
 
@@ -279,19 +285,40 @@ TEST_F (ClapGuiConcurrency, OpensResizesAndClosesWhileTheAudioThreadMovesEveryPa
         }
         s.plugin->stop_processing (s.plugin);
     });
+    const auto* timers = static_cast<const clap_plugin_timer_support*> (s.plugin->get_extension (s.plugin, CLAP_EXT_TIMER_SUPPORT));
     for (int round = 0; round < 12; ++round)
     {
         OpenGui gui (s, window, 1.0 + 0.5 * (round % 3));
         ASSERT_TRUE (gui.opened);
-        for (std::uint32_t width : { 300u, 900u, 1600u })
+        const auto timer = (clap_id) (s.host.timerPeriods.size() - 1);
+        for (int step = 0; step < 6; ++step)
         {
-            std::uint32_t w = width, h = width;
+            // The user drags, on the message thread, while the host's main thread answers its callbacks.
+            const float grow = step % 2 == 0 ? 1.0f : -1.0f;
+            std::atomic<bool> dragged { false };
+            const auto user = [&s, &dragged, grow] {
+                if (auto* editor = dynamic_cast<LowPassFilterGUI*> (s.instance().getProcessor()->getActiveEditor()))
+                {
+                    dragCornerOf (*editor, 22.0f * grow, 28.0f * grow);
+                    dragCutoffOf (*editor, 10.0f * grow);
+                }
+                dragged = true;
+            };
+            if (JuceRuntime::hasOwnThread)
+                juce::MessageManager::callAsync (user);
+            else
+                user();
+            do
+            {
+                s.plugin->on_main_thread (s.plugin);
+                timers->on_timer (s.plugin, timer);
+                std::this_thread::yield();
+            } while (! dragged);
+            std::uint32_t w = 300u + 400u * (std::uint32_t) step, h = w;
             gui.gui->adjust_size (s.plugin, &w, &h);
-            gui.gui->set_size (s.plugin, width, width * 5 / 4);
+            gui.gui->set_size (s.plugin, w, h + 40u * (std::uint32_t) (step % 2));
+            gui.size();
         }
-        dragCutoff (s, 10.0f, round % 2 == 0);
-        dragCorner (s, 20.0f, 30.0f);
-        s.plugin->on_main_thread (s.plugin);
         gui.gui->hide (s.plugin);
         gui.gui->show (s.plugin);
         s.params->flush (s.plugin, nullptr, OutputEvents().get());
