@@ -12,8 +12,11 @@ namespace sorvel::clap
 {
 namespace
 {
-/** A host's size as the window takes it: past any screen there is, it is the same to the editor. */
-int toPixels (std::uint32_t hostPixels) noexcept { return (int) std::clamp<std::uint32_t> (hostPixels, 1, 1u << 15); }
+/** A host's size as the window takes it: at least a pixel, and no larger than a display has (8K's 7680
+    wide, with room): past that the window would show nothing more, and drawing it would take memory
+    by the gigabyte. */
+constexpr std::uint32_t largestSide = 8192;
+int toPixels (std::uint32_t hostPixels) noexcept { return (int) std::clamp<std::uint32_t> (hostPixels, 1, largestSide); }
 
 std::uint64_t packSize (int width, int height) noexcept
 {

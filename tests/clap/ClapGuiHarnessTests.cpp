@@ -167,6 +167,17 @@ TEST_F (ClapGuiHarness, TheEditorTakesEverySizeAtEveryScaleAgainAndAgain)
                 child = window.childOnce ([&] (const HostWindow::Child& c) { return c.width == (int) offer.width && c.height == (int) offer.height; });
                 EXPECT_EQ (Size ({ (std::uint32_t) child.width, (std::uint32_t) child.height }), offer) << "as the window system has it";
             }
+            // No size, and more than any display has: a pixel at least, the largest side a display has at most.
+            struct Absurd { Size offer, taken; };
+            for (const auto& [offer, taken] : { Absurd { { 0, 0 }, { 1, 1 } }, Absurd { { 0xffffffffu, 300 }, { 8192, 300 } } })
+            {
+                ASSERT_TRUE (gui->set_size (p, offer.width, offer.height));
+                EXPECT_EQ (sizeOf (*gui, p), taken) << offer;
+                Size fitted = offer;
+                ASSERT_TRUE (gui->adjust_size (p, &fitted.width, &fitted.height));
+                EXPECT_TRUE (fitted.width >= px (330) - 1 && fitted.height >= px (420) - 1) << offer << " fits to " << fitted;
+                keptWidth = std::lround (fitted.width / scale); // the panel at its smallest, either way
+            }
             ASSERT_TRUE (gui->hide (p));
             EXPECT_FALSE (window.childOnce ([] (const HostWindow::Child& c) { return ! c.shows; }).shows) << "hidden";
             ASSERT_TRUE (gui->show (p));
