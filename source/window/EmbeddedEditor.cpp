@@ -56,11 +56,18 @@ bool EmbeddedEditor::isUsableScale (double s) noexcept { return std::isfinite (s
 
 void EmbeddedEditor::attachTo (void* parentWindow)
 {
+#if JUCE_LINUX
     frame->addToDesktop (juce::ComponentPeer::windowIsResizable | juce::ComponentPeer::windowHasTitleBar, parentWindow);
     // A resizable window with a constrainer is one whose limits JUCE's X11 peer tells the embedder
     // (where it can: it rewrites its hints with every resize).
     if (auto* peer = frame->getPeer())
         peer->setConstrainer (&frameLimits);
+#else
+    // A plain child of the host's window: on Windows a title bar would make it a window of its own
+    // (owned by the host's, not inside it), and there a constrainer would hold the host's sizes to the
+    // limits, which the host has from the plug-in instead.
+    frame->addToDesktop (0, parentWindow);
+#endif
     applyScale(); // the platform's own scale for the window is known now
     frame->setVisible (true);
     publishSizeLimits();

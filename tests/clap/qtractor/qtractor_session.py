@@ -25,6 +25,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "lv2"))
@@ -132,18 +133,42 @@ class Qtractor:
         tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True, timeout=30).stdout
         return next(int(line.split()[0], 16) for line in tree.splitlines() if '("qtractor" "Qtractor")' in line and '.qtr' in line)
 
-    def save(self, env):
-        """Ctrl+S to Qtractor's main window, as a user saves."""
+    @staticmethod
+    def modified(env):
+        """Whether Qtractor's main window says the session has changes it has not saved."""
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True, timeout=30).stdout
+        return any("[modified]" in line for line in tree.splitlines() if '("qtractor" "Qtractor")' in line and '.qtr' in line)
+
+    def save(self, env, session):
+        """Ctrl+S to Qtractor's main window, as a user saves, until the session stays saved: Qtractor
+        takes a parameter's value at its gesture's end, on its idle timer, and a drag let go just
+        before the save changes the session again after it (whereupon closing would ask to save)."""
         # The display has no window manager: the window is given the focus directly, and the keys go
         # through XTEST, as a keyboard's would.
-        window = hex(self.main_window(env))
-        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, capture_output=True, timeout=10)
-        subprocess.run(["xdotool", "key", "ctrl+s"], env=env, capture_output=True, timeout=10)
+        for _ in range(3):
+            before = os.path.getmtime(session)
+            window = hex(self.main_window(env))
+            subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, capture_output=True, timeout=10)
+            subprocess.run(["xdotool", "key", "ctrl+s"], env=env, capture_output=True, timeout=10)
+            wait_for(lambda: os.path.getmtime(session) != before, 30, "Qtractor to save the session")
+            time.sleep(0.5)
+            if not self.modified(env):
+                return
 
-    def close(self):
+    def close(self, patience=10):
+        """Qtractor told to quit (SIGTERM, which it answers by closing the session); True when it did
+        within `patience` seconds, rather than being killed. A session with changes it has not saved
+        (Qtractor counts one it has just opened as changed) waits on a question instead."""
         self.probe.deactivate()
         self.probe.close()
-        stop(self.process)
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=patience)
+            return True
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            return False
 
 
 def main(plugin, shots=None):
@@ -209,9 +234,7 @@ def run(plugin, work, shots=None):
         measure("the session as written", qtractor.record(), SETTINGS, checks)
         work_the_editor(env, shots, checks)
 
-        before = os.path.getmtime(session)
-        qtractor.save(env)
-        wait_for(lambda: os.path.getmtime(session) != before, 30, "Qtractor to save the session")
+        qtractor.save(env, session)
         with open(session) as f:
             saved = f.read()
         # Qt writes an element's attributes in no fixed order.
@@ -230,7 +253,7 @@ def run(plugin, work, shots=None):
                        abs(float(params.get("Cutoff", 0)) - 2500) < 1e-3 and abs(float(params.get("Resonance", 0)) - 2.5) < 1e-3
                        and abs(float(params.get("Output", 0)) - 20 * np.log10(0.25)) < 1e-3))
         measure("the mix dragged in the editor", qtractor.record(), dragged, checks)
-        qtractor.close()
+        checks.append(("Qtractor quits with Sorvel's editor open", qtractor.close()))
         qtractor = None
 
         qtractor = Qtractor(env, session, log)
@@ -239,7 +262,7 @@ def run(plugin, work, shots=None):
         checks.append((str(error), False))
     finally:
         if qtractor is not None:
-            qtractor.close()
+            qtractor.close(patience=0)
         stop(jackd)
         stop(xvfb)
         log.close()
