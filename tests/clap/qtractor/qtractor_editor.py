@@ -16,6 +16,8 @@ DESIGN_W, DESIGN_H = 440, 560
 # the row of the mix fader, whose thumb is the one white stretch on it.
 TITLE_RULE = (40, 72)
 MIX_ROW = 476
+# A point of the panel's header with nothing to press: between the title and the maker's name.
+HEADER = (220, 40)
 # The first plug-in in the track list, in Qtractor 0.9.31's main window (Debian 12's fonts, a fresh
 # configuration, the window at its default size).
 PLUGIN_ITEM = (175, 180)
@@ -77,6 +79,14 @@ class QtractorEditor:
             last = now
             time.sleep(0.05)
         return last
+
+    def click_gives_focus(self):
+        """A click on the panel (where it has no control): the plug-in's window then has the X input
+        focus, so that the keys typed go to the editor."""
+        _, _, (x, y) = self.sizes()
+        self.xdotool("mousemove", x + HEADER[0], y + HEADER[1], "click", 1)
+        inner = self.window.query_tree().children[0].id
+        return wait_for(lambda: self.x.get_input_focus().focus.id == inner, 5, "the editor to take the focus")
 
     def resize(self, width, height):
         """From outside, as a window manager resizes a window at the user's hand."""

@@ -8,8 +8,8 @@ JACK server with the dummy driver, and an ALSA sequencer stand-in preloaded (the
    defaults.
 2. Qtractor opens it; tones go in through JACK and what comes out is measured against the filter's
    response at those settings (the cookbook low-pass, the mix, the output gain).
-3. Sorvel's editor, opened from the track list (qtractor_editor.py): drawn whole in Qtractor's window;
-   that window resized from outside (Qtractor asks the plug-in what size fits); the editor's corner
+3. Sorvel's editor, opened from the track list (qtractor_editor.py): drawn whole in Qtractor's window,
+   given the keyboard's focus by a click; that window resized from outside (Qtractor asks the plug-in what size fits); the editor's corner
    dragged (Qtractor's window follows); the mix fader dragged.
 4. Qtractor saves the session (Ctrl+S to its window); the state it saved holds the same settings but
    the mix, which is the dragged one, as are Qtractor's own parameter values; the output follows it.
@@ -183,6 +183,7 @@ def work_the_editor(env, shots, checks):
     checks.append((f"Qtractor opens Sorvel's editor at its size: {outer}, the plug-in's window {inner}",
                    outer == inner == (DESIGN_W, DESIGN_H)))
     editor.check_drawn("opened", checks)
+    checks.append(("a click in the editor gives it the keyboard's focus", editor.click_gives_focus()))
     # Qtractor asks the plug-in for the size that fits what the user gave (adjust_size), and takes it.
     editor.resize(1000, 700)
     outer, inner, _ = editor.settled((550, 700))
