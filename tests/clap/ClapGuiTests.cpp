@@ -19,13 +19,14 @@
 
 using namespace sorvel::test;
 
-namespace
-{
 struct ClapGui : testing::Test
 {
     const DesktopAtoms atoms;
     HostWindow window; // before the sessions: outlives their editors
 };
+
+namespace
+{
 
 /** The instance's editor; message thread only. */
 LowPassFilterGUI& editorOf (Session& s) { return *dynamic_cast<LowPassFilterGUI*> (s.instance().getProcessor()->getActiveEditor()); }
@@ -135,10 +136,10 @@ TEST_F (ClapGui, ADragInTheEditorReachesTheHostInsideAGesture)
     ASSERT_TRUE (gui.opened);
     const auto expectOneGesture = [&] (const std::vector<Out>& events) {
         ASSERT_GE (events.size(), 3u);
-        EXPECT_EQ (events.front(), (Out { begin, cutoff, 0.0 }));
-        EXPECT_EQ (events.back(), (Out { end, cutoff, 0.0 }));
+        EXPECT_EQ (events.front(), (Out { beginEvent, cutoff, 0.0 }));
+        EXPECT_EQ (events.back(), (Out { endEvent, cutoff, 0.0 }));
         for (auto e = events.begin() + 1; e != events.end() - 1; ++e)
-            EXPECT_TRUE (e->type == value && e->id == cutoff) << "values of the dragged parameter, inside the gesture";
+            EXPECT_TRUE (e->type == valueEvent && e->id == cutoff) << "values of the dragged parameter, inside the gesture";
         EXPECT_EQ (events[events.size() - 2].value, s.valueOf (cutoff)) << "the host ends where the plug-in is";
     };
 
@@ -226,9 +227,9 @@ TEST_F (ClapGui, OneEditorPerInstanceAndNothingLeftOpen)
     another.close();
 
     dragCutoff (s, 24.0f, false);
-    EXPECT_EQ (s.flush().front(), (Out { begin, cutoff, 0.0 }));
+    EXPECT_EQ (s.flush().front(), (Out { beginEvent, cutoff, 0.0 }));
     gui.close();
-    EXPECT_EQ (s.flush(), (std::vector<Out> { { end, cutoff, 0.0 } })) << "the host hears the end of the drag";
+    EXPECT_EQ (s.flush(), (std::vector<Out> { { endEvent, cutoff, 0.0 } })) << "the host hears the end of the drag";
     InputEvents in;
     in.add (paramValue (cutoff, 800.0));
     OutputEvents out;

@@ -37,13 +37,13 @@ TEST (ClapEditorEdits, ReachTheHostInsideGesturesThroughAFlush)
     s.params->flush (s.plugin, in.get(), out.get());
     EXPECT_EQ (s.valueOf (cutoff), 2500.0);
     EXPECT_EQ (s.valueOf (resonance), 2.5);
-    EXPECT_EQ (out.events, (std::vector<Out> { { begin, cutoff, 0.0 }, { value, cutoff, 2500.0 } }));
+    EXPECT_EQ (out.events, (std::vector<Out> { { beginEvent, cutoff, 0.0 }, { valueEvent, cutoff, 2500.0 } }));
 
     s.edit ("cutoff", 3000.0f, Session::continues);
     s.edit ("cutoff", 0.0f, Session::ends);
     s.edit ("output", 0.25f);
-    EXPECT_EQ (s.flush(), (std::vector<Out> { { value, cutoff, 3000.0 }, { end, cutoff, 0.0 }, { begin, output, 0.0 },
-                                              { value, output, (double) (20.0f * std::log10 (0.25f)) }, { end, output, 0.0 } }));
+    EXPECT_EQ (s.flush(), (std::vector<Out> { { valueEvent, cutoff, 3000.0 }, { endEvent, cutoff, 0.0 }, { beginEvent, output, 0.0 },
+                                              { valueEvent, output, (double) (20.0f * std::log10 (0.25f)) }, { endEvent, output, 0.0 } }));
     EXPECT_TRUE (s.flush().empty());
 
     // Once the host has the gesture's end, its values count again; nothing it sets is sent back.
@@ -66,13 +66,13 @@ TEST (ClapEditorEdits, AControlGrabbedAgainBeforeTheFlushStaysTheEditors)
     in.add (paramValue (cutoff, 1500.0)); // the host's automation, behind the drag
     OutputEvents out;
     s.params->flush (s.plugin, in.get(), out.get());
-    EXPECT_EQ (out.events, (std::vector<Out> { { begin, cutoff, 0.0 }, { value, cutoff, 2000.0 }, { end, cutoff, 0.0 },
-                                               { begin, cutoff, 0.0 }, { value, cutoff, 2200.0 } }));
+    EXPECT_EQ (out.events, (std::vector<Out> { { beginEvent, cutoff, 0.0 }, { valueEvent, cutoff, 2000.0 }, { endEvent, cutoff, 0.0 },
+                                               { beginEvent, cutoff, 0.0 }, { valueEvent, cutoff, 2200.0 } }));
     s.params->flush (s.plugin, in.get(), out.get());
     EXPECT_EQ (s.valueOf (cutoff), 2200.0) << "the second drag still holds it";
 
     s.edit ("cutoff", 0.0f, Session::ends);
-    EXPECT_EQ (s.flush(), (std::vector<Out> { { end, cutoff, 0.0 } }));
+    EXPECT_EQ (s.flush(), (std::vector<Out> { { endEvent, cutoff, 0.0 } }));
     s.params->flush (s.plugin, in.get(), out.get());
     EXPECT_EQ (s.valueOf (cutoff), 1500.0) << "released with the last end";
 }
@@ -93,10 +93,10 @@ TEST (ClapEditorEdits, GoOutWithTheNextBlockAndWaitWhenTheHostsQueueIsFull)
     out.room = 1;
     auto call = audio.process (64, nullptr, out.get());
     EXPECT_EQ (s.plugin->process (s.plugin, &call), CLAP_PROCESS_CONTINUE);
-    EXPECT_EQ (out.events, (std::vector<Out> { { begin, resonance, 0.0 } }));
+    EXPECT_EQ (out.events, (std::vector<Out> { { beginEvent, resonance, 0.0 } }));
     out.room = SIZE_MAX;
     EXPECT_EQ (s.plugin->process (s.plugin, &call), CLAP_PROCESS_CONTINUE);
-    EXPECT_EQ (out.events, (std::vector<Out> { { begin, resonance, 0.0 }, { value, resonance, 2.5 }, { end, resonance, 0.0 } }));
+    EXPECT_EQ (out.events, (std::vector<Out> { { beginEvent, resonance, 0.0 }, { valueEvent, resonance, 2.5 }, { endEvent, resonance, 0.0 } }));
     s.plugin->stop_processing (s.plugin);
     s.plugin->deactivate (s.plugin);
 }
@@ -118,10 +118,10 @@ TEST (ClapEditorEdits, MoreEditsThanTheQueueHoldsLeaveTheHostWithTheLatest)
         ASSERT_FALSE (events.empty());
         int begins = 0, ends = 0;
         for (const auto& e : events)
-            (e.type == begin ? begins : e.type == end ? ends : begins) += e.type == value ? 0 : 1;
+            (e.type == beginEvent ? begins : e.type == endEvent ? ends : begins) += e.type == valueEvent ? 0 : 1;
         EXPECT_EQ (begins, 1);
         EXPECT_EQ (ends, endsOpen ? 0 : 1);
-        const auto lastValue = std::find_if (events.rbegin(), events.rend(), [] (const Out& e) { return e.type == value; });
+        const auto lastValue = std::find_if (events.rbegin(), events.rend(), [] (const Out& e) { return e.type == valueEvent; });
         ASSERT_NE (lastValue, events.rend());
         EXPECT_EQ (lastValue->value, (double) last);
         EXPECT_TRUE (s.flush().empty());

@@ -22,8 +22,8 @@ using sorvel::clap::JuceRuntime;
 
 constexpr clap_id cutoff = 1, resonance = 2, output = 4;
 using Out = OutputEvents::Event;
-constexpr auto begin = (std::uint16_t) CLAP_EVENT_PARAM_GESTURE_BEGIN, value = (std::uint16_t) CLAP_EVENT_PARAM_VALUE,
-               end = (std::uint16_t) CLAP_EVENT_PARAM_GESTURE_END;
+constexpr auto beginEvent = (std::uint16_t) CLAP_EVENT_PARAM_GESTURE_BEGIN, valueEvent = (std::uint16_t) CLAP_EVENT_PARAM_VALUE,
+               endEvent = (std::uint16_t) CLAP_EVENT_PARAM_GESTURE_END;
 
 struct Session
 {
