@@ -260,32 +260,7 @@ TEST_F (ClapGuiConcurrency, OpensResizesAndClosesWhileTheAudioThreadMovesEveryPa
 {
     Session s;
     ASSERT_TRUE (s.plugin->activate (s.plugin, 48000.0, 1, 256));
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
-    std::array<double, 4> last {};
-    std::thread audio ([&] {
-        s.plugin->start_processing (s.plugin);
-        ProcessBuffers buffers (2, 256);
-        OutputEvents out;
-        for (int block = 0; ! stop; ++block)
-        {
-            InputEvents in;
-            for (clap_id id = 1; id <= 4; ++id)
-            {
-                clap_param_info info {};
-                s.params->get_info (s.plugin, id - 1, &info);
-                const double proportion = (double) ((block + (int) id) % 17) / 16.0;
-                last[id - 1] = info.min_value + proportion * (info.max_value - info.min_value);
-                in.add (paramValue (id, last[id - 1], (std::uint32_t) (id * 37)));
-            }
-            auto call = buffers.process (256, in.get(), out.get());
-            s.plugin->process (s.plugin, &call);
-            out.events.clear();
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::microseconds (300));
-        }
-        s.plugin->stop_processing (s.plugin);
-    });
+    AudioThread audio (s, 0, std::chrono::microseconds (300));
     const auto* timers = static_cast<const clap_plugin_timer_support*> (s.plugin->get_extension (s.plugin, CLAP_EXT_TIMER_SUPPORT));
     for (int round = 0; round < 12; ++round)
     {
@@ -324,15 +299,14 @@ TEST_F (ClapGuiConcurrency, OpensResizesAndClosesWhileTheAudioThreadMovesEveryPa
         gui.gui->show (s.plugin);
         s.params->flush (s.plugin, nullptr, OutputEvents().get());
     }
-    stop = true;
-    audio.join();
-    EXPECT_GT (blocks.load(), 0);
+    audio.stop();
+    EXPECT_GT (audio.blocks.load(), 0);
 
     // The host's last values, everywhere: once the editor's last holds have gone, a flush that moves
     // nothing applies them and the editor shows them.
     InputEvents in;
     for (clap_id id = 1; id <= 4; ++id)
-        in.add (paramValue (id, last[id - 1]));
+        in.add (paramValue (id, audio.last[id - 1]));
     OutputEvents out;
     s.params->flush (s.plugin, in.get(), out.get());
     OpenGui gui (s, window);
@@ -351,6 +325,6 @@ TEST_F (ClapGuiConcurrency, OpensResizesAndClosesWhileTheAudioThreadMovesEveryPa
         juce::Thread::sleep (5);
     }
     EXPECT_EQ (shown, held) << "the editor shows what the parameters hold";
-    EXPECT_NEAR (s.valueOf (cutoff), last[0], 0.5) << "the host's last value";
+    EXPECT_NEAR (s.valueOf (cutoff), audio.last[0], 0.5) << "the host's last value";
     s.plugin->deactivate (s.plugin);
 }

@@ -187,31 +187,7 @@ TEST (ClapConcurrency, StateTextsAndEditsWhileTheAudioThreadMovesEveryParameter)
 {
     Session s;
     ASSERT_TRUE (s.plugin->activate (s.plugin, 48000.0, 1, 256));
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
-    std::thread audio ([&] {
-        s.plugin->start_processing (s.plugin);
-        ProcessBuffers buffers (2, 256);
-        OutputEvents out;
-        for (int block = 0; ! stop; ++block)
-        {
-            InputEvents in;
-            for (clap_id id = 1; id <= 4; ++id)
-            {
-                clap_param_info info {};
-                s.params->get_info (s.plugin, id - 1, &info);
-                const double proportion = (double) ((block + (int) id) % 17) / 16.0;
-                in.add (paramValue (id, info.min_value + proportion * (info.max_value - info.min_value), (std::uint32_t) (id * 37)));
-            }
-            auto call = buffers.process (256, in.get(), out.get());
-            s.plugin->process (s.plugin, &call);
-            if (block % 7 == 0)
-                s.params->flush (s.plugin, in.get(), out.get());
-            out.events.clear();
-            ++blocks;
-        }
-        s.plugin->stop_processing (s.plugin);
-    });
+    AudioThread audio (s, 7);
     for (int round = 0; round < 200; ++round)
     {
         Stream saved;
@@ -224,9 +200,8 @@ TEST (ClapConcurrency, StateTextsAndEditsWhileTheAudioThreadMovesEveryParameter)
         if (round % 3 == 0)
             s.edit ("resonance", 0.0f, Session::ends);
     }
-    stop = true;
-    audio.join();
-    EXPECT_GT (blocks.load(), 0);
+    audio.stop();
+    EXPECT_GT (audio.blocks.load(), 0);
     s.plugin->deactivate (s.plugin);
 }
 

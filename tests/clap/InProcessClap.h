@@ -10,6 +10,10 @@
 #include "clap/ClapInstance.h"
 #include "clap/JuceThread.h"
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -82,6 +86,67 @@ struct Session
     const clap_plugin* plugin = nullptr;
     const clap_plugin_params* params = nullptr;
     const clap_plugin_state* state = nullptr;
+};
+
+/** A block's events as a host's automation sends them, moving every parameter: each to its own point of
+    its range for this block, at its own sample of the first 256. `sent` gets the values. */
+inline void moveEveryParameter (Session& s, int block, InputEvents& in, std::array<double, 4>* sent = nullptr)
+{
+    for (clap_id id = 1; id <= 4; ++id)
+    {
+        clap_param_info info {};
+        s.params->get_info (s.plugin, id - 1, &info);
+        const double proportion = (double) ((block + (int) id) % 17) / 16.0;
+        const double value = info.min_value + proportion * (info.max_value - info.min_value);
+        if (sent != nullptr)
+            (*sent)[id - 1] = value;
+        in.add (paramValue (id, value, (std::uint32_t) (id * 37)));
+    }
+}
+
+/** The host's audio thread, from construction to stop(): it starts processing and runs blocks of 256
+    that move every parameter (moveEveryParameter), flushing after every `flushEvery`-th (0: never) and
+    pausing `pause` after each. The instance must be active. */
+class AudioThread
+{
+public:
+    AudioThread (Session& s, int flushEvery, std::chrono::microseconds pause = {})
+        : thread ([this, &s, flushEvery, pause] {
+              s.plugin->start_processing (s.plugin);
+              ProcessBuffers buffers (2, 256);
+              OutputEvents out;
+              for (int block = 0; ! stopping; ++block)
+              {
+                  InputEvents in;
+                  moveEveryParameter (s, block, in, &last);
+                  auto call = buffers.process (256, in.get(), out.get());
+                  s.plugin->process (s.plugin, &call);
+                  if (flushEvery > 0 && block % flushEvery == 0)
+                      s.params->flush (s.plugin, in.get(), out.get());
+                  out.events.clear();
+                  ++blocks;
+                  std::this_thread::sleep_for (pause);
+              }
+              s.plugin->stop_processing (s.plugin);
+          })
+    {
+    }
+
+    ~AudioThread() { stop(); }
+
+    void stop()
+    {
+        stopping = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<int> blocks { 0 };
+    std::array<double, 4> last {}; // the values the last block sent: read them once stopped
+
+private:
+    std::atomic<bool> stopping { false };
+    std::thread thread; // last: starts once the rest is there
 };
 
 /** The instance's editor, opened as a host opens it (made, at the host's scale, embedded in the host's

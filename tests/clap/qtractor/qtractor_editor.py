@@ -11,6 +11,8 @@ import numpy as np
 import Xlib.error
 from Xlib import display as xdisplay
 
+from jalv_window import wait_for  # tests/lv2, on the path qtractor_session.py sets
+
 DESIGN_W, DESIGN_H = 440, 560
 # Points of the panel, in its design pixels: the rule under the title, drawn in the editor's white, and
 # the row of the mix fader, whose thumb is the one white stretch on it.
@@ -21,16 +23,6 @@ HEADER = (220, 40)
 # The first plug-in in the track list, in Qtractor 0.9.31's main window (Debian 12's fonts, a fresh
 # configuration, the window at its default size).
 PLUGIN_ITEM = (175, 180)
-
-
-def wait_for(condition, seconds, what):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        result = condition()
-        if result:
-            return result
-        time.sleep(0.05)
-    raise TimeoutError(f"timed out waiting for {what}")
 
 
 class QtractorEditor:
