@@ -329,6 +329,7 @@ bool Gui::setSize (std::uint32_t width, std::uint32_t height)
     JuceRuntime::call ([&] { window->setSize ({ toPixels (width), toPixels (height) }); });
     hostWidth = width;
     hostHeight = height;
+    ++sizesFromHost;
     return true;
 }
 
@@ -373,10 +374,15 @@ void Gui::onMainThread()
     const auto width = (std::uint32_t) (requested >> 32), height = (std::uint32_t) (requested & 0xffffffffu);
     if (width == hostWidth && height == hostHeight)
         return;
+    const auto sizesBefore = sizesFromHost;
     if (hostGui != nullptr && hostGui->request_resize != nullptr && hostGui->request_resize (host, width, height))
     {
-        hostWidth = width;
-        hostHeight = height;
+        // Accepted; a host that set a size of its own meanwhile (from inside its answer) has that one.
+        if (sizesFromHost == sizesBefore)
+        {
+            hostWidth = width;
+            hostHeight = height;
+        }
         return;
     }
     // The host keeps its size: so does the window, the panel fitted to it again.

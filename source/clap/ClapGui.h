@@ -75,6 +75,7 @@ private:
     std::optional<double> hostScale;
     std::optional<clap_id> timer;
     std::uint32_t hostWidth = 0, hostHeight = 0; // the size the host has, in its pixels
+    std::uint32_t sizesFromHost = 0;              // set_size calls, counted
 
     /** A size the editor took itself, for the host to hear of (width in the upper half), or 0. */
     std::atomic<std::uint64_t> requestedSize { 0 };

@@ -206,6 +206,18 @@ TEST_F (ClapGui, TheEditorResizingItselfAsksTheHostOnItsMainThread)
     timers->on_timer (s.plugin, timer);
     EXPECT_EQ (s.host.resizesRequested.back(), (Size { 990, 1260 }));
     EXPECT_EQ (gui.size(), (Size { 990, 1260 }));
+
+    // A host that answers with a size of its own has that one: what it refuses later brings the window
+    // back to it.
+    s.host.onResizeRequest = [&] (Size asked) { gui.gui->set_size (s.plugin, asked.width + 30, asked.height + 30); };
+    dragCorner (s, -110.0f, -140.0f);
+    s.plugin->on_main_thread (s.plugin);
+    const auto own = gui.size();
+    EXPECT_EQ (own, (Size { s.host.resizesRequested.back().width + 30, s.host.resizesRequested.back().height + 30 }));
+    s.host.acceptsResizes = false;
+    dragCorner (s, -50.0f, -64.0f);
+    s.plugin->on_main_thread (s.plugin);
+    EXPECT_EQ (gui.size(), own) << "refused: back to the size the host set itself";
     EXPECT_EQ (s.host.callsOffTheMainThread, 0);
 
     gui.close();
