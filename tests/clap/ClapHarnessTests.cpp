@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <set>
 #include <string>
@@ -32,8 +31,10 @@ struct ClapHarness : testing::Test
 
 #if defined(_WIN32)
 const char* const ownApi = CLAP_WINDOW_API_WIN32;
+const char* const otherDesktopsApi = CLAP_WINDOW_API_X11;
 #else
 const char* const ownApi = CLAP_WINDOW_API_X11;
+const char* const otherDesktopsApi = CLAP_WINDOW_API_WIN32;
 #endif
 
 struct ClapGuiHarness : testing::Test
@@ -347,7 +348,7 @@ TEST_F (ClapGuiHarness, OffersThePlatformsWindowSystemEmbeddedAndOneEditor)
     struct Api { const char* name; bool floating, supported; };
     const Api apis[] = {
         { ownApi, false, true },  { ownApi, true, false },       { CLAP_WINDOW_API_WAYLAND, false, false },
-        { CLAP_WINDOW_API_COCOA, false, false }, { std::strcmp (ownApi, CLAP_WINDOW_API_X11) == 0 ? CLAP_WINDOW_API_WIN32 : CLAP_WINDOW_API_X11, false, false },
+        { CLAP_WINDOW_API_COCOA, false, false }, { otherDesktopsApi, false, false },
         { "", false, false },     { nullptr, true, false },
     };
     for (const auto& a : apis)
