@@ -241,7 +241,8 @@ double Gui::openingScale() const
 {
     if (hostScale)
         return *hostScale;
-    // X11 hosts may say no scale; the desktop's is what its other programs draw at.
+    // X11 hosts may say no scale; the desktop's is what its other programs draw at. Elsewhere this is
+    // 1: a Windows host that says none gets the editor at its own size in pixels.
     return x11::desktopScale();
 }
 
