@@ -12,13 +12,12 @@ set(SORVEL_CLAP_DEFINITIONS
     SORVEL_VERSION="${PROJECT_VERSION}" SORVEL_SUMMARY="${SORVEL_SUMMARY}")
 
 # The entry points and what is behind them, compiled once for the bundle and the tests' programs (the
-# fuzzer compiles them again, with coverage). HostParameters is the LV2's seam between the audio
-# thread and the message thread; it depends on nothing of the LV2.
+# fuzzer compiles them again, with coverage), with the seam to the host's threads that the LV2 uses too
+# (Sorvel_HostParameters).
 set(SORVEL_CLAP_SOURCES
     ${PROJECT_SOURCE_DIR}/source/clap/ClapEntry.cpp
     ${PROJECT_SOURCE_DIR}/source/clap/ClapInstance.cpp
-    ${PROJECT_SOURCE_DIR}/source/clap/EditorEdits.cpp
-    ${PROJECT_SOURCE_DIR}/source/lv2/HostParameters.cpp)
+    ${PROJECT_SOURCE_DIR}/source/clap/ClapEditor.cpp)
 add_library(Sorvel_CLAP_Code OBJECT ${SORVEL_CLAP_SOURCES})
 sorvel_link_shared_code(Sorvel_CLAP_Code)
 target_include_directories(Sorvel_CLAP_Code SYSTEM PRIVATE ${SORVEL_CLAP_HEADERS})
@@ -31,7 +30,7 @@ set_target_properties(Sorvel_CLAP_Code PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON)
 
 set(clap_folder "${CMAKE_BINARY_DIR}/Sorvel_artefacts/$<CONFIG>/CLAP")
-add_library(Sorvel_CLAP MODULE $<TARGET_OBJECTS:Sorvel_CLAP_Code>)
+add_library(Sorvel_CLAP MODULE $<TARGET_OBJECTS:Sorvel_CLAP_Code> $<TARGET_OBJECTS:Sorvel_HostParameters>)
 sorvel_link_shared_code(Sorvel_CLAP)
 set_target_properties(Sorvel_CLAP PROPERTIES
     OUTPUT_NAME Sorvel

@@ -1,6 +1,7 @@
 // The CLAP plug-in's C entry points: clap_entry, the factory with its one plug-in, and the plug-in's
 // functions and extensions, each handing over to its Instance. A C++ exception never reaches the host.
 
+#include "clap/ClapGui.h"
 #include "clap/ClapInstance.h"
 #include "clap/ClapParameters.h"
 
@@ -110,6 +111,76 @@ std::uint32_t tailGet (const clap_plugin* p) noexcept
 }
 const clap_plugin_tail tail { tailGet };
 
+// gui: every call for the instance's one editor, on the host's main thread
+template <typename Result, typename Function>
+Result withGui (const clap_plugin* p, const char* call, Result otherwise, Function&& f) noexcept
+{
+    return with (p, otherwise, [&] (Instance& i) {
+        auto* gui = i.gui (call);
+        return gui != nullptr ? f (*gui) : otherwise;
+    });
+}
+bool guiIsApiSupported (const clap_plugin*, const char* api, bool floating) noexcept { return Gui::isApiSupported (api, floating); }
+bool guiGetPreferredApi (const clap_plugin*, const char** api, bool* floating) noexcept
+{
+    if (api == nullptr || floating == nullptr)
+        return false;
+    *api = Gui::api();
+    *floating = false;
+    return true;
+}
+bool guiCreate (const clap_plugin* p, const char* api, bool floating) noexcept
+{
+    return withGui (p, "gui create", false, [&] (Gui& g) { return g.create (api, floating); });
+}
+void guiDestroy (const clap_plugin* p) noexcept
+{
+    withGui (p, "gui destroy", 0, [] (Gui& g) { g.destroy(); return 0; });
+}
+bool guiSetScale (const clap_plugin* p, double scale) noexcept
+{
+    return withGui (p, "gui set_scale", false, [&] (Gui& g) { return g.setScale (scale); });
+}
+bool guiGetSize (const clap_plugin* p, std::uint32_t* width, std::uint32_t* height) noexcept
+{
+    return withGui (p, "gui get_size", false, [&] (Gui& g) { return g.getSize (width, height); });
+}
+bool guiCanResize (const clap_plugin*) noexcept { return true; }
+bool guiGetResizeHints (const clap_plugin*, clap_gui_resize_hints* hints) noexcept { return Gui::getResizeHints (hints); }
+bool guiAdjustSize (const clap_plugin* p, std::uint32_t* width, std::uint32_t* height) noexcept
+{
+    return withGui (p, "gui adjust_size", false, [&] (Gui& g) { return g.adjustSize (width, height); });
+}
+bool guiSetSize (const clap_plugin* p, std::uint32_t width, std::uint32_t height) noexcept
+{
+    return withGui (p, "gui set_size", false, [&] (Gui& g) { return g.setSize (width, height); });
+}
+bool guiSetParent (const clap_plugin* p, const clap_window* window) noexcept
+{
+    return withGui (p, "gui set_parent", false, [&] (Gui& g) { return g.setParent (window); });
+}
+bool guiSetTransient (const clap_plugin*, const clap_window*) noexcept { return false; } // never floating
+void guiSuggestTitle (const clap_plugin*, const char*) noexcept {}
+bool guiShow (const clap_plugin* p) noexcept
+{
+    return withGui (p, "gui show", false, [] (Gui& g) { return g.setVisible (true); });
+}
+bool guiHide (const clap_plugin* p) noexcept
+{
+    return withGui (p, "gui hide", false, [] (Gui& g) { return g.setVisible (false); });
+}
+const clap_plugin_gui gui {
+    guiIsApiSupported, guiGetPreferredApi, guiCreate,  guiDestroy,       guiSetScale,     guiGetSize, guiCanResize, guiGetResizeHints,
+    guiAdjustSize,     guiSetSize,         guiSetParent, guiSetTransient, guiSuggestTitle, guiShow,    guiHide,
+};
+
+// timer-support: where the host has timers, the editor's requests are passed on at one of them
+void timerTick (const clap_plugin* p, clap_id id) noexcept
+{
+    with (p, [&] (Instance& i) { i.onTimer (id); });
+}
+const clap_plugin_timer_support timerSupport { timerTick };
+
 // the plug-in
 bool pluginInit (const clap_plugin* p) noexcept
 {
@@ -152,13 +223,17 @@ const void* pluginExtension (const clap_plugin*, const char* id) noexcept
         { CLAP_EXT_PARAMS, &params },           { CLAP_EXT_STATE, &state },
         { CLAP_EXT_AUDIO_PORTS, &audioPorts },  { CLAP_EXT_AUDIO_PORTS_CONFIG, &audioPortsConfig },
         { CLAP_EXT_LATENCY, &latency },         { CLAP_EXT_TAIL, &tail },
+        { CLAP_EXT_GUI, &gui },                 { CLAP_EXT_TIMER_SUPPORT, &timerSupport },
     };
     for (const auto& e : extensions)
         if (std::strcmp (e.id, id) == 0)
             return e.table;
     return nullptr;
 }
-void pluginOnMainThread (const clap_plugin*) noexcept {} // the plug-in asks for no main-thread callback
+void pluginOnMainThread (const clap_plugin* p) noexcept
+{
+    with (p, [] (Instance& i) { i.onMainThread(); });
+}
 
 const clap_plugin pluginFunctions {
     &descriptor,       nullptr,          pluginInit,  pluginDestroy, pluginActivate,  pluginDeactivate, pluginStartProcessing,

@@ -1,6 +1,7 @@
 #include "clap/ClapInstance.h"
 
 #include "PluginProcessor.h"
+#include "clap/ClapGui.h"
 #include "clap/ClapParameters.h"
 #include "clap/ClapStreams.h"
 #include "clap/EditorEdits.h"
@@ -21,6 +22,7 @@ struct Instance::Juce
     std::unique_ptr<LowPassAudioProcessor> processor;
     std::unique_ptr<lv2::HostParameters> parameters;
     std::unique_ptr<EditorEdits> edits;
+    std::unique_ptr<Gui> gui;
 };
 
 Instance::Instance (const clap_host* h, const clap_plugin& functions) : clapPlugin (functions), host (h)
@@ -32,6 +34,10 @@ Instance::~Instance()
 {
     if (active)
         deactivate();
+    // A host may leave its gui to us: closed first, on the host's thread (the host's timer is
+    // released there), its last edits still heard.
+    if (juce != nullptr)
+        juce->gui.reset();
     if (juce != nullptr)
         JuceRuntime::call ([this] {
             juce->edits.reset();
@@ -63,8 +69,27 @@ bool Instance::init()
         made->parameters = std::make_unique<lv2::HostParameters> (made->processor->parameterState);
         made->edits = std::make_unique<EditorEdits> (*made->processor, *made->parameters, requestFlush, this);
     });
+    made->gui = std::make_unique<Gui> (host, *made->processor);
     juce = std::move (made);
     return true;
+}
+
+Gui* Instance::gui (const char* call) const noexcept
+{
+    expectMainThread (call);
+    return juce != nullptr ? juce->gui.get() : nullptr;
+}
+
+void Instance::onMainThread()
+{
+    if (juce != nullptr)
+        juce->gui->onMainThread();
+}
+
+void Instance::onTimer (clap_id id)
+{
+    if (juce != nullptr)
+        juce->gui->onTimer (id);
 }
 
 void Instance::requestFlush (void* context)

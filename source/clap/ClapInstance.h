@@ -17,6 +17,7 @@ class HostParameters;
 namespace sorvel::clap
 {
 class EditorEdits;
+class Gui;
 
 /** One CLAP plug-in instance: the processor behind the host's calls. The C entry points
     (ClapEntry.cpp) check nothing but the handle; everything the host hands over is read here.
@@ -59,6 +60,11 @@ public:
 
     std::uint32_t tailSamples() const noexcept;
 
+    /** The editor (gui), for a main-thread call of that name; nothing before init(). */
+    Gui* gui (const char* call) const noexcept;
+    void onMainThread();
+    void onTimer (clap_id);
+
     /** For the tests, which look behind the entry points. */
     LowPassAudioProcessor* getProcessor() noexcept;
     lv2::HostParameters* getParameters() noexcept;
@@ -83,7 +89,8 @@ private:
     const clap_host_log* hostLog = nullptr;
     const clap_host_thread_check* hostThreadCheck = nullptr;
 
-    /** JUCE's runtime, the processor, its seam to the host and the editor's edits: made by init(). */
+    /** JUCE's runtime, the processor, its seam to the host, the editor's edits and the editor: made by
+        init(). */
     struct Juce;
     std::unique_ptr<Juce> juce;
 

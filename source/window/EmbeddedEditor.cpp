@@ -73,11 +73,18 @@ bool EmbeddedEditor::isUsableScale (double s) noexcept { return std::isfinite (s
 void EmbeddedEditor::attachTo (void* parentWindow)
 {
     hostWindow = parentWindow;
+#if JUCE_LINUX
     frame->addToDesktop (juce::ComponentPeer::windowIsResizable | juce::ComponentPeer::windowHasTitleBar, parentWindow);
     // A resizable window with a constrainer is one whose limits JUCE's X11 peer tells the embedder
     // (where it can: it rewrites its hints with every resize).
     if (auto* peer = frame->getPeer())
         peer->setConstrainer (&frameLimits);
+#else
+    // A plain child of the host's window: on Windows a title bar would make it a window of its own
+    // (owned by the host's, not inside it), and there a constrainer would hold the host's sizes to the
+    // limits, which the host has from the plug-in instead.
+    frame->addToDesktop (0, parentWindow);
+#endif
     applyScale(); // the platform's own scale for the window is known now
     frame->setVisible (true);
     publishSizeLimits();
@@ -136,7 +143,8 @@ juce::Point<int> EmbeddedEditor::getSize() const
 void EmbeddedEditor::setSize (juce::Point<int> hostPixels)
 {
     const auto p = platformScale();
-    frame->setSize (juce::jmax (1, juce::roundToInt (hostPixels.x / p)), juce::jmax (1, juce::roundToInt (hostPixels.y / p)));
+    const auto side = [p] (int pixels) { return juce::roundToInt (juce::jlimit (1, largestSide, pixels) / p); };
+    frame->setSize (juce::jmax (1, side (hostPixels.x)), juce::jmax (1, side (hostPixels.y)));
 }
 
 juce::Point<int> EmbeddedEditor::fitSize (juce::Point<int> hostPixels) const

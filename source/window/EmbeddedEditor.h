@@ -34,8 +34,14 @@ public:
 
     /** The window's size in the host's pixels. */
     juce::Point<int> getSize() const;
-    /** The host gives the window this size (its pixels): the editor takes it, whatever it is. */
+    /** The host gives the window this size (its pixels): the editor takes it, whatever it is, from a
+        pixel a side up to largestSide. */
     void setSize (juce::Point<int> hostPixels);
+
+    /** No larger than a display has (8K's 7680 wide, with room): past that the window would show nothing
+        more, and drawing it would take memory by the gigabyte (a host asking for 16384 a side had the
+        window take a gigabyte). */
+    static constexpr int largestSide = 8192;
     /** The size the editor would take for one a host offers: its proportions, within its limits, as
         large as fits (the smallest there is where nothing fits). */
     juce::Point<int> fitSize (juce::Point<int> hostPixels) const;

@@ -3,12 +3,10 @@
 // slider attachments make them, on the message thread), the audio thread's freedom from allocation,
 // and the threads a host uses all at once (run under ThreadSanitizer in the tsan stage).
 
+#include "BareXServer.h"
 #include "ClapEntryPointsTarget.h"
-#include "ClapTestHost.h"
-#include "PluginProcessor.h"
-#include "clap/ClapInstance.h"
+#include "InProcessClap.h"
 #include "clap/EditorEdits.h"
-#include "clap/JuceThread.h"
 
 #if SORVEL_COUNTS_ALLOCATIONS
  #include "AllocationCounter.h"
@@ -20,76 +18,6 @@
 #include <thread>
 
 using namespace sorvel::test;
-using sorvel::clap::Instance;
-using sorvel::clap::JuceRuntime;
-
-extern "C" const clap_plugin_entry clap_entry;
-
-namespace
-{
-constexpr clap_id cutoff = 1, resonance = 2, output = 4;
-using Out = OutputEvents::Event;
-constexpr auto begin = (std::uint16_t) CLAP_EVENT_PARAM_GESTURE_BEGIN, value = (std::uint16_t) CLAP_EVENT_PARAM_VALUE,
-               end = (std::uint16_t) CLAP_EVENT_PARAM_GESTURE_END;
-
-struct Session
-{
-    Session()
-    {
-        clap_entry.init ("Sorvel.clap");
-        factory = static_cast<const clap_plugin_factory*> (clap_entry.get_factory (CLAP_PLUGIN_FACTORY_ID));
-        plugin = factory->create_plugin (factory, host.get(), "audio.quillane.sorvel");
-        plugin->init (plugin);
-        params = static_cast<const clap_plugin_params*> (plugin->get_extension (plugin, CLAP_EXT_PARAMS));
-        state = static_cast<const clap_plugin_state*> (plugin->get_extension (plugin, CLAP_EXT_STATE));
-    }
-
-    ~Session()
-    {
-        plugin->destroy (plugin);
-        clap_entry.deinit();
-    }
-
-    Instance& instance() { return *static_cast<Instance*> (plugin->plugin_data); }
-
-    enum Gesture { whole, begins, continues, ends };
-
-    /** What the editor's slider attachment does when the user drags a control, on the message thread. */
-    void edit (const char* id, float plainValue, Gesture gesture = whole)
-    {
-        JuceRuntime::call ([&] {
-            auto* p = instance().getProcessor()->parameterState.getParameter (id);
-            if (gesture == whole || gesture == begins)
-                p->beginChangeGesture();
-            if (gesture != ends)
-                p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
-            if (gesture == whole || gesture == ends)
-                p->endChangeGesture();
-        });
-    }
-
-    std::vector<Out> flush (std::size_t room = SIZE_MAX)
-    {
-        OutputEvents out;
-        out.room = room;
-        params->flush (plugin, nullptr, out.get());
-        return out.events;
-    }
-
-    double valueOf (clap_id id)
-    {
-        double v = 0.0;
-        params->get_value (plugin, id, &v);
-        return v;
-    }
-
-    TestHost host;
-    const clap_plugin_factory* factory = nullptr;
-    const clap_plugin* plugin = nullptr;
-    const clap_plugin_params* params = nullptr;
-    const clap_plugin_state* state = nullptr;
-};
-} // namespace
 
 // The editor's edits reach the host as parameter events inside a gesture, in the CLAP's units; while
 // the host is not processing it is asked for a flush, and the flush brings them.
@@ -109,13 +37,13 @@ TEST (ClapEditorEdits, ReachTheHostInsideGesturesThroughAFlush)
     s.params->flush (s.plugin, in.get(), out.get());
     EXPECT_EQ (s.valueOf (cutoff), 2500.0);
     EXPECT_EQ (s.valueOf (resonance), 2.5);
-    EXPECT_EQ (out.events, (std::vector<Out> { { begin, cutoff, 0.0 }, { value, cutoff, 2500.0 } }));
+    EXPECT_EQ (out.events, (std::vector<Out> { { beginEvent, cutoff, 0.0 }, { valueEvent, cutoff, 2500.0 } }));
 
     s.edit ("cutoff", 3000.0f, Session::continues);
     s.edit ("cutoff", 0.0f, Session::ends);
     s.edit ("output", 0.25f);
-    EXPECT_EQ (s.flush(), (std::vector<Out> { { value, cutoff, 3000.0 }, { end, cutoff, 0.0 }, { begin, output, 0.0 },
-                                              { value, output, (double) (20.0f * std::log10 (0.25f)) }, { end, output, 0.0 } }));
+    EXPECT_EQ (s.flush(), (std::vector<Out> { { valueEvent, cutoff, 3000.0 }, { endEvent, cutoff, 0.0 }, { beginEvent, output, 0.0 },
+                                              { valueEvent, output, (double) (20.0f * std::log10 (0.25f)) }, { endEvent, output, 0.0 } }));
     EXPECT_TRUE (s.flush().empty());
 
     // Once the host has the gesture's end, its values count again; nothing it sets is sent back.
@@ -138,13 +66,13 @@ TEST (ClapEditorEdits, AControlGrabbedAgainBeforeTheFlushStaysTheEditors)
     in.add (paramValue (cutoff, 1500.0)); // the host's automation, behind the drag
     OutputEvents out;
     s.params->flush (s.plugin, in.get(), out.get());
-    EXPECT_EQ (out.events, (std::vector<Out> { { begin, cutoff, 0.0 }, { value, cutoff, 2000.0 }, { end, cutoff, 0.0 },
-                                               { begin, cutoff, 0.0 }, { value, cutoff, 2200.0 } }));
+    EXPECT_EQ (out.events, (std::vector<Out> { { beginEvent, cutoff, 0.0 }, { valueEvent, cutoff, 2000.0 }, { endEvent, cutoff, 0.0 },
+                                               { beginEvent, cutoff, 0.0 }, { valueEvent, cutoff, 2200.0 } }));
     s.params->flush (s.plugin, in.get(), out.get());
     EXPECT_EQ (s.valueOf (cutoff), 2200.0) << "the second drag still holds it";
 
     s.edit ("cutoff", 0.0f, Session::ends);
-    EXPECT_EQ (s.flush(), (std::vector<Out> { { end, cutoff, 0.0 } }));
+    EXPECT_EQ (s.flush(), (std::vector<Out> { { endEvent, cutoff, 0.0 } }));
     s.params->flush (s.plugin, in.get(), out.get());
     EXPECT_EQ (s.valueOf (cutoff), 1500.0) << "released with the last end";
 }
@@ -165,10 +93,10 @@ TEST (ClapEditorEdits, GoOutWithTheNextBlockAndWaitWhenTheHostsQueueIsFull)
     out.room = 1;
     auto call = audio.process (64, nullptr, out.get());
     EXPECT_EQ (s.plugin->process (s.plugin, &call), CLAP_PROCESS_CONTINUE);
-    EXPECT_EQ (out.events, (std::vector<Out> { { begin, resonance, 0.0 } }));
+    EXPECT_EQ (out.events, (std::vector<Out> { { beginEvent, resonance, 0.0 } }));
     out.room = SIZE_MAX;
     EXPECT_EQ (s.plugin->process (s.plugin, &call), CLAP_PROCESS_CONTINUE);
-    EXPECT_EQ (out.events, (std::vector<Out> { { begin, resonance, 0.0 }, { value, resonance, 2.5 }, { end, resonance, 0.0 } }));
+    EXPECT_EQ (out.events, (std::vector<Out> { { beginEvent, resonance, 0.0 }, { valueEvent, resonance, 2.5 }, { endEvent, resonance, 0.0 } }));
     s.plugin->stop_processing (s.plugin);
     s.plugin->deactivate (s.plugin);
 }
@@ -190,10 +118,10 @@ TEST (ClapEditorEdits, MoreEditsThanTheQueueHoldsLeaveTheHostWithTheLatest)
         ASSERT_FALSE (events.empty());
         int begins = 0, ends = 0;
         for (const auto& e : events)
-            (e.type == begin ? begins : e.type == end ? ends : begins) += e.type == value ? 0 : 1;
+            (e.type == beginEvent ? begins : e.type == endEvent ? ends : begins) += e.type == valueEvent ? 0 : 1;
         EXPECT_EQ (begins, 1);
         EXPECT_EQ (ends, endsOpen ? 0 : 1);
-        const auto lastValue = std::find_if (events.rbegin(), events.rend(), [] (const Out& e) { return e.type == value; });
+        const auto lastValue = std::find_if (events.rbegin(), events.rend(), [] (const Out& e) { return e.type == valueEvent; });
         ASSERT_NE (lastValue, events.rend());
         EXPECT_EQ (lastValue->value, (double) last);
         EXPECT_TRUE (s.flush().empty());
@@ -202,11 +130,15 @@ TEST (ClapEditorEdits, MoreEditsThanTheQueueHoldsLeaveTheHostWithTheLatest)
 
 #if SORVEL_COUNTS_ALLOCATIONS
 // A block allocates nothing while events of every type arrive in it (parameter values at every
-// sample offset, modulation, gestures, notes, MIDI, transport, sizes that lie) and the editor's edits
-// arrive from the message thread meanwhile.
+// sample offset, modulation, gestures, notes, MIDI, transport, sizes that lie), the editor is open in
+// the host's window, showing them, and its edits arrive from the message thread meanwhile.
 TEST (ClapRealtime, ProcessAllocatesNothingWhileEventsOfEveryTypeArrive)
 {
+    const DesktopAtoms atoms;
+    const HostWindow window;
     Session s;
+    OpenGui gui (s, window);
+    ASSERT_TRUE (gui.opened);
     ASSERT_TRUE (s.plugin->activate (s.plugin, 48000.0, 1, 512));
     ASSERT_TRUE (s.plugin->start_processing (s.plugin));
     ProcessBuffers audio (2, 512);
@@ -255,31 +187,7 @@ TEST (ClapConcurrency, StateTextsAndEditsWhileTheAudioThreadMovesEveryParameter)
 {
     Session s;
     ASSERT_TRUE (s.plugin->activate (s.plugin, 48000.0, 1, 256));
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
-    std::thread audio ([&] {
-        s.plugin->start_processing (s.plugin);
-        ProcessBuffers buffers (2, 256);
-        OutputEvents out;
-        for (int block = 0; ! stop; ++block)
-        {
-            InputEvents in;
-            for (clap_id id = 1; id <= 4; ++id)
-            {
-                clap_param_info info {};
-                s.params->get_info (s.plugin, id - 1, &info);
-                const double proportion = (double) ((block + (int) id) % 17) / 16.0;
-                in.add (paramValue (id, info.min_value + proportion * (info.max_value - info.min_value), (std::uint32_t) (id * 37)));
-            }
-            auto call = buffers.process (256, in.get(), out.get());
-            s.plugin->process (s.plugin, &call);
-            if (block % 7 == 0)
-                s.params->flush (s.plugin, in.get(), out.get());
-            out.events.clear();
-            ++blocks;
-        }
-        s.plugin->stop_processing (s.plugin);
-    });
+    AudioThread audio (s, 7);
     for (int round = 0; round < 200; ++round)
     {
         Stream saved;
@@ -292,9 +200,8 @@ TEST (ClapConcurrency, StateTextsAndEditsWhileTheAudioThreadMovesEveryParameter)
         if (round % 3 == 0)
             s.edit ("resonance", 0.0f, Session::ends);
     }
-    stop = true;
-    audio.join();
-    EXPECT_GT (blocks.load(), 0);
+    audio.stop();
+    EXPECT_GT (audio.blocks.load(), 0);
     s.plugin->deactivate (s.plugin);
 }
 

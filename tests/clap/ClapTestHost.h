@@ -1,15 +1,22 @@
 #pragma once
 
 // The host's side of the CLAP, played by the tests: the host's own functions and extensions (params
-// with request_flush and rescan, log, thread-check), event lists in and out, and the state streams,
-// including streams that move one byte at a time or fail. Plain C++ on the CLAP headers.
+// with request_flush and rescan, log, thread-check, gui, timer-support), event lists in and out, and
+// the state streams, including streams that move one byte at a time or fail. Plain C++ on the CLAP
+// headers.
+
+#include "HostWindow.h"
 
 #include <clap/clap.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sorvel::test
@@ -23,18 +30,44 @@ public:
         host.get_extension = extension;
         host.request_restart = [] (const clap_host*) {};
         host.request_process = [] (const clap_host*) {};
-        host.request_callback = [] (const clap_host*) {};
+        host.request_callback = [] (const clap_host* h) { ++self (h).callbackRequests; };
     }
 
     const clap_host* get() const { return &host; }
 
     bool offersExtensions = true;
+    bool offersTimers = true;
     bool onMainThread = true; // what thread-check answers
     int flushRequests = 0, rescans = 0;
     std::vector<std::string> logged;
 
+    // The gui: request_callback may come from any thread, the rest on the host's main thread (the one
+    // that made this host), which is checked.
+    std::atomic<int> callbackRequests { 0 };
+    struct Size
+    {
+        std::uint32_t width, height;
+        bool operator== (const Size& o) const { return width == o.width && height == o.height; }
+        friend std::ostream& operator<< (std::ostream& out, const Size& s) { return out << s.width << " x " << s.height; }
+    };
+    std::vector<Size> resizesRequested;
+    bool acceptsResizes = true;
+    std::function<void (Size)> onResizeRequest; // what the host does on accepting one, if anything
+    std::vector<std::uint32_t> timerPeriods; // of the timers registered and not unregistered, by id
+    int timersRegistered = 0, timersUnregistered = 0;
+    int callsOffTheMainThread = 0;
+
 private:
     static TestHost& self (const clap_host* h) { return *static_cast<TestHost*> (h->host_data); }
+
+    /** For the host's functions that only its main thread may call. */
+    static TestHost& onMain (const clap_host* h)
+    {
+        auto& me = self (h);
+        if (std::this_thread::get_id() != me.mainThread)
+            ++me.callsOffTheMainThread;
+        return me;
+    }
 
     static const void* extension (const clap_host* h, const char* id)
     {
@@ -50,8 +83,42 @@ private:
             [] (const clap_host* hh) { return self (hh).onMainThread; },
             [] (const clap_host* hh) { return ! self (hh).onMainThread; },
         };
+        static const clap_host_gui gui {
+            [] (const clap_host*) {},
+            [] (const clap_host* hh, std::uint32_t width, std::uint32_t height) {
+                auto& me = onMain (hh);
+                me.resizesRequested.push_back ({ width, height });
+                if (me.acceptsResizes && me.onResizeRequest)
+                    me.onResizeRequest ({ width, height });
+                return me.acceptsResizes;
+            },
+            [] (const clap_host*) { return false; },
+            [] (const clap_host*) { return false; },
+            [] (const clap_host*, bool) {},
+        };
+        static const clap_host_timer_support timers {
+            [] (const clap_host* hh, std::uint32_t period, clap_id* timer) {
+                auto& me = onMain (hh);
+                *timer = (clap_id) me.timerPeriods.size();
+                me.timerPeriods.push_back (period);
+                ++me.timersRegistered;
+                return true;
+            },
+            [] (const clap_host* hh, clap_id timer) {
+                auto& me = onMain (hh);
+                if (timer >= me.timerPeriods.size() || me.timerPeriods[timer] == 0)
+                    return false;
+                me.timerPeriods[timer] = 0;
+                ++me.timersUnregistered;
+                return true;
+            },
+        };
         if (! self (h).offersExtensions || id == nullptr)
             return nullptr;
+        if (std::strcmp (id, CLAP_EXT_GUI) == 0)
+            return &gui;
+        if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)
+            return self (h).offersTimers ? &timers : nullptr;
         if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)
             return &params;
         if (std::strcmp (id, CLAP_EXT_LOG) == 0)
@@ -61,6 +128,7 @@ private:
         return nullptr;
     }
 
+    const std::thread::id mainThread = std::this_thread::get_id();
     clap_host host { CLAP_VERSION_INIT, nullptr, "Sorvel test host", "quillane", "", "1", nullptr, nullptr, nullptr, nullptr };
 };
 
@@ -220,4 +288,18 @@ struct ProcessBuffers
     std::vector<float*> inPointers, outPointers;
     clap_audio_buffer inPort {}, outPort {};
 };
+/** The host's window as CLAP hands it over: the window system's handle, under that system's name. */
+inline clap_window clapWindowOf (const HostWindow& window)
+{
+    clap_window w {};
+#if defined(_WIN32)
+    w.api = CLAP_WINDOW_API_WIN32;
+    w.win32 = window.handle();
+#else
+    w.api = CLAP_WINDOW_API_X11;
+    w.x11 = (clap_xwnd) reinterpret_cast<std::uintptr_t> (window.handle());
+#endif
+    return w;
+}
+
 } // namespace sorvel::test

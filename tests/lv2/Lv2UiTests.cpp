@@ -2,6 +2,7 @@
 // host from the host's idle call, the host's values reaching it, and the UI beside a running plug-in.
 
 #include "BareXServer.h"
+#include "HostWindow.h"
 #include "Lv2TestHost.h"
 #include "PluginEditor.h"
 #include "window/EmbeddedEditor.h"
@@ -355,6 +356,10 @@ TEST (Lv2Ui, TheEditorFitsAnySizeTheHostGivesAtItsScale)
                 EXPECT_EQ (ui.sizesAsked, std::vector<juce::Point<int>> { least }) << "the host hears what the panel takes";
             }
         }
+        // A size larger than any display is taken only as far as one goes: drawing a window of a million
+        // pixels a side would take memory by the gigabyte.
+        EXPECT_EQ (ui.resize (1 << 20, 1 << 20), 0);
+        EXPECT_EQ (panelInWindow (host).second, juce::Point<int> (EmbeddedEditor::largestSide, EmbeddedEditor::largestSide));
     }
 }
 
@@ -454,7 +459,7 @@ TEST (Lv2Ui, OldProjectsEditorsEditsReachTheHostBothWays)
 TEST (Lv2Ui, KeysTheEditorDoesNotUseGoOnToTheHostsWindow)
 {
     Host host (false);
-    HostWindow window (440, 560);
+    test::HostWindow window (440, 560);
     UiHost ui (host, UiHost::mustOpen, 1.0f, window.handle());
     auto press = [&] (const juce::KeyPress& key, bool onTheKnob) {
         bool focused = false;

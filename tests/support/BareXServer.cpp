@@ -28,69 +28,7 @@ DesktopAtoms::~DesktopAtoms()
         XCloseDisplay (static_cast<Display*> (display));
 }
 
-HostWindow::HostWindow (int width, int height) : display (XOpenDisplay (nullptr))
-{
-    auto* d = static_cast<Display*> (display);
-    if (d == nullptr)
-        return;
-    window = XCreateSimpleWindow (d, DefaultRootWindow (d), 0, 0, (unsigned) width, (unsigned) height, 0, 0, 0);
-    XSelectInput (d, window, KeyPressMask | KeyReleaseMask);
-    XMapWindow (d, window);
-    XSync (d, False);
-}
-
-HostWindow::~HostWindow()
-{
-    if (auto* d = static_cast<Display*> (display))
-    {
-        XDestroyWindow (d, window);
-        XCloseDisplay (d);
-    }
-}
-
-void* HostWindow::handle() const { return reinterpret_cast<void*> (window); }
-
-std::vector<std::string> HostWindow::keysReceived (int waitMilliseconds, void* sendBackTo)
-{
-    std::vector<std::string> keys;
-    auto* d = static_cast<Display*> (display);
-    if (d == nullptr)
-        return keys;
-    bool extended = false;
-    for (int waited = 0;; waited += 10)
-    {
-        XEvent event;
-        while (XCheckWindowEvent (d, window, KeyPressMask | KeyReleaseMask, &event))
-        {
-            const auto keysym = XLookupKeysym (&event.xkey, 0);
-            const char* name = XKeysymToString (keysym);
-            std::string key = (event.type == KeyPress ? "press " : "release ") + std::string (name != nullptr ? name : "?");
-            if (event.xkey.state & ShiftMask)
-                key += " shift";
-            if (event.xkey.state & ControlMask)
-                key += " ctrl";
-            if (event.xkey.state & Mod1Mask)
-                key += " alt";
-            keys.push_back (key);
-            if (sendBackTo != nullptr)
-            {
-                event.xkey.window = (Window) reinterpret_cast<std::uintptr_t> (sendBackTo);
-                XSendEvent (d, event.xkey.window, False, NoEventMask, &event);
-                XFlush (d);
-            }
-        }
-        if (waited >= waitMilliseconds)
-            return keys;
-        if (! keys.empty() && sendBackTo == nullptr && ! std::exchange (extended, true))
-            waitMilliseconds = waited + 50; // the rest of what came with them
-        usleep (10 * 1000);
-    }
-}
 #else
 DesktopAtoms::DesktopAtoms() = default;
 DesktopAtoms::~DesktopAtoms() = default;
-HostWindow::HostWindow (int, int) {}
-HostWindow::~HostWindow() = default;
-void* HostWindow::handle() const { return nullptr; }
-std::vector<std::string> HostWindow::keysReceived (int, void*) { return {}; }
 #endif

@@ -18,32 +18,3 @@ public:
 private:
     void* display = nullptr; // Xlib's Display, kept out of this header: its macros clash with others
 };
-
-#include <string>
-#include <vector>
-
-/** A window of the host's own, made with Xlib on a connection of its own (as a host's toolkit makes
-    the window it embeds a plug-in's UI in), which notes the key events sent to it. Off X11, or
-    without a display, it is no window and hears nothing. */
-class HostWindow
-{
-public:
-    HostWindow (int width, int height);
-    ~HostWindow();
-
-    HostWindow (const HostWindow&) = delete;
-    HostWindow& operator= (const HostWindow&) = delete;
-
-    /** The window, as LV2's ui:parent gives it (an X11 window id). */
-    void* handle() const;
-
-    /** The key events sent to the window since the last call, as "press space" or "release s ctrl"
-        (the key's symbol, then the modifiers held), waiting up to the time given for the first. With
-        a window to send them back to, each goes back down to it as it comes, as suil sends the keys
-        its host does not use back down to the plug-in's window; then it waits the whole time. */
-    std::vector<std::string> keysReceived (int waitMilliseconds, void* sendBackTo = nullptr);
-
-private:
-    void* display = nullptr;
-    unsigned long window = 0;
-};

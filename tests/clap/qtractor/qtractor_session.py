@@ -8,10 +8,14 @@ JACK server with the dummy driver, and an ALSA sequencer stand-in preloaded (the
    defaults.
 2. Qtractor opens it; tones go in through JACK and what comes out is measured against the filter's
    response at those settings (the cookbook low-pass, the mix, the output gain).
-3. Qtractor saves the session (Ctrl+S to its window); the state it saved holds the same settings.
-4. Qtractor opens the saved session again, and the output has those settings still.
+3. Sorvel's editor, opened from the track list (qtractor_editor.py): drawn whole in Qtractor's window,
+   given the keyboard's focus by a click; that window resized from outside (Qtractor asks the plug-in what size fits); the editor's corner
+   dragged (Qtractor's window follows); the mix fader dragged.
+4. Qtractor saves the session (Ctrl+S to its window); the state it saved holds the same settings but
+   the mix, which is the dragged one, as are Qtractor's own parameter values; the output follows it.
+5. Qtractor opens the saved session again, and the output has those settings still.
 
-  qtractor_session.py SORVEL.CLAP
+  qtractor_session.py SORVEL.CLAP [FOLDER]    (FOLDER: where to keep screenshots of the editor)
 """
 import base64
 import os
@@ -21,10 +25,12 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "lv2"))
 from jalv_on_dummy_jack import RATE, PERIOD, wait_for, stop, measure, record_from  # noqa: E402
+from qtractor_editor import DESIGN_W, DESIGN_H, QtractorEditor  # noqa: E402
 
 import jack  # noqa: E402
 import numpy as np  # noqa: E402
@@ -121,39 +127,97 @@ class Qtractor:
         """One second without a gap, after half a second for the connections and the smoothing."""
         return record_from(self.cycles, RATE // 2)
 
-    def save(self, env):
-        """Ctrl+S to Qtractor's main window, as a user saves."""
+    @staticmethod
+    def main_window(env):
+        """Qtractor's main window, by its class (its title is the session's path and a dash)."""
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True, timeout=30).stdout
+        return next(int(line.split()[0], 16) for line in tree.splitlines() if '("qtractor" "Qtractor")' in line and '.qtr' in line)
+
+    @staticmethod
+    def modified(env):
+        """Whether Qtractor's main window says the session has changes it has not saved."""
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True, timeout=30).stdout
+        return any("[modified]" in line for line in tree.splitlines() if '("qtractor" "Qtractor")' in line and '.qtr' in line)
+
+    def save(self, env, session):
+        """Ctrl+S to Qtractor's main window, as a user saves, until the session stays saved: Qtractor
+        takes a parameter's value at its gesture's end, on its idle timer, and a drag let go just
+        before the save changes the session again after it (whereupon closing would ask to save)."""
         # The display has no window manager: the window is given the focus directly, and the keys go
         # through XTEST, as a keyboard's would.
-        # Qtractor's main window, by its class (its title is the session's path and a dash).
-        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True, timeout=30).stdout
-        for window in (line.split()[0] for line in tree.splitlines()
-                       if '("qtractor" "Qtractor")' in line and '.qtr' in line):
+        for _ in range(3):
+            before = os.path.getmtime(session)
+            window = hex(self.main_window(env))
             subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, capture_output=True, timeout=10)
             subprocess.run(["xdotool", "key", "ctrl+s"], env=env, capture_output=True, timeout=10)
+            wait_for(lambda: os.path.getmtime(session) != before, 30, "Qtractor to save the session")
+            time.sleep(0.5)
+            if not self.modified(env):
+                return
 
-    def close(self):
+    def close(self, patience=10):
+        """Qtractor told to quit (SIGTERM, which it answers by closing the session); True when it did
+        within `patience` seconds, rather than being killed. A session with changes it has not saved
+        (Qtractor counts one it has just opened as changed) waits on a question instead."""
         self.probe.deactivate()
         self.probe.close()
-        stop(self.process)
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=patience)
+            return True
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            return False
 
 
-def main(plugin):
+def main(plugin, shots=None):
     with tempfile.TemporaryDirectory(prefix="sorvel-qtractor") as work:
-        return run(os.path.abspath(plugin), work)
+        return run(os.path.abspath(plugin), work, shots)
 
 
-def run(plugin, work):
-    # Qtractor, and the X tools that give its window the keys, installed when missing.
-    subprocess.run([os.path.join(HERE, "..", "..", "..", "scripts", "install-packages.sh"), "qtractor", "xdotool", "x11-utils"],
-                   check=True, stdout=subprocess.DEVNULL)
+def work_the_editor(env, shots, checks):
+    """Opens Sorvel's editor and works it as a user does (the module qtractor_editor)."""
+    editor = QtractorEditor(env, Qtractor.main_window(env), shots)
+    outer, inner, _ = editor.open()
+    checks.append((f"Qtractor opens Sorvel's editor at its size: {outer}, the plug-in's window {inner}",
+                   outer == inner == (DESIGN_W, DESIGN_H)))
+    editor.check_drawn("opened", checks)
+    checks.append(("a click in the editor gives it the keyboard's focus", editor.click_gives_focus()))
+    # Qtractor asks the plug-in for the size that fits what the user gave (adjust_size), and takes it.
+    editor.resize(1000, 700)
+    outer, inner, _ = editor.settled((550, 700))
+    checks.append((f"resized to 1000x700 from outside, Qtractor's window takes the panel's proportions: {outer}, "
+                   f"the plug-in's {inner}", outer == inner == (550, 700)))
+    editor.check_drawn("resized", checks)
+    # The editor's own corner: the plug-in asks Qtractor for the size (request_resize, at Qtractor's
+    # timer: its request_callback does nothing), and Qtractor's window follows.
+    editor.drag_corner((110, 140))
+    outer, inner, _ = editor.settled((660, 840))
+    checks.append((f"the editor's corner dragged by 110x140: Qtractor's window follows to {outer}, the plug-in's {inner}",
+                   outer == inner == (660, 840)))
+    image, scale = editor.check_drawn("corner", checks)
+    # The mix fader, from its thumb (at 70 %) a good way left.
+    editor.drag(editor.mix_thumb(image, scale), (-120, 0))
+    if shots:
+        editor.screenshot("mix-dragged")
+
+
+def run(plugin, work, shots=None):
+    # Qtractor, and the X tools that drive and read its windows, installed when missing.
+    subprocess.run([os.path.join(HERE, "..", "..", "..", "scripts", "install-packages.sh"), "qtractor", "xvfb", "xdotool",
+                    "x11-utils", "python3-xlib", "imagemagick"], check=True, stdout=subprocess.DEVNULL)
     stand_in = os.path.join(work, "alsa-seq-stand-in.so")
     subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-o", stand_in, os.path.join(HERE, "AlsaSequencerStandIn.c")], check=True)
     home = os.path.join(work, "home")
     os.makedirs(home)
+    # An X server of the test's own: the pointer it drives and the screen it reads are no one else's.
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    display = xvfb.stdout.readline().strip()
     server = f"sorvel-qtractor-{os.getpid()}"
-    env = dict(os.environ, JACK_DEFAULT_SERVER=server, JACK_NO_START_SERVER="1", HOME=home, LD_PRELOAD=stand_in,
-               CLAP_PATH=os.path.dirname(plugin))
+    env = dict(os.environ, DISPLAY=f":{display}", JACK_DEFAULT_SERVER=server, JACK_NO_START_SERVER="1", HOME=home,
+               LD_PRELOAD=stand_in, CLAP_PATH=os.path.dirname(plugin))
     os.environ.update(JACK_DEFAULT_SERVER=server, JACK_NO_START_SERVER="1")
     jackd = subprocess.Popen(["jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)],
                              env=dict(env, LD_PRELOAD=""), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -169,35 +233,39 @@ def run(plugin, work):
 
         qtractor = Qtractor(env, session, log)
         measure("the session as written", qtractor.record(), SETTINGS, checks)
+        work_the_editor(env, shots, checks)
 
-        before = os.path.getmtime(session)
-        qtractor.save(env)
-        wait_for(lambda: os.path.getmtime(session) != before, 30, "Qtractor to save the session")
+        qtractor.save(env, session)
         with open(session) as f:
             saved = f.read()
+        # Qt writes an element's attributes in no fixed order.
+        params = {re.search(r'name="(\w+)"', attributes).group(1): value
+                  for attributes, value in re.findall(r'<param ([^>]*)>([^<]+)</param>', saved)}
+        mix = float(params.get("Mix", 70))
+        checks.append((f"Qtractor's mix follows the editor's drag: {mix:g} %", mix < 60))
+        dragged = dict(SETTINGS, wetDry=mix / 100)
         kept = re.search(r'<config [^>]*key="state"[^>]*>([^<]+)</config>', saved)
         checks.append(("Qtractor saved Sorvel's state in the session", kept is not None))
         if kept is not None:
             restored = settings_of(from_qtractor(kept.group(1)))
             checks.append((f"... with the settings {restored}",
-                           all(abs(restored.get(k, -1) - v) < 1e-6 for k, v in SETTINGS.items())))
-        # Qt writes an element's attributes in no fixed order.
-        params = {re.search(r'name="(\w+)"', attributes).group(1): value
-                  for attributes, value in re.findall(r'<param ([^>]*)>([^<]+)</param>', saved)}
+                           all(abs(restored.get(k, -1) - v) < 1e-6 for k, v in dragged.items())))
         checks.append((f"... and the parameters as the host shows them {params}",
                        abs(float(params.get("Cutoff", 0)) - 2500) < 1e-3 and abs(float(params.get("Resonance", 0)) - 2.5) < 1e-3
-                       and abs(float(params.get("Mix", 0)) - 70) < 1e-3 and abs(float(params.get("Output", 0)) - 20 * np.log10(0.25)) < 1e-3))
-        qtractor.close()
+                       and abs(float(params.get("Output", 0)) - 20 * np.log10(0.25)) < 1e-3))
+        measure("the mix dragged in the editor", qtractor.record(), dragged, checks)
+        checks.append(("Qtractor quits with Sorvel's editor open", qtractor.close()))
         qtractor = None
 
         qtractor = Qtractor(env, session, log)
-        measure("the saved session reopened", qtractor.record(), SETTINGS, checks)
+        measure("the saved session reopened", qtractor.record(), dragged, checks)
     except TimeoutError as error:
         checks.append((str(error), False))
     finally:
         if qtractor is not None:
-            qtractor.close()
+            qtractor.close(patience=0)
         stop(jackd)
+        stop(xvfb)
         log.close()
         failed = sum(not ok for _, ok in checks)
         if failed:
@@ -210,4 +278,4 @@ def run(plugin, work):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(*sys.argv[1:3]))
