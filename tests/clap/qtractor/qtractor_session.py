@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Debian's Qtractor, a real CLAP host, running Sorvel.clap in a session, headless: Xvfb, a private
 JACK server with the dummy driver, and an ALSA sequencer stand-in preloaded (these machines have no
-/dev/snd/seq, without which Qtractor starts no engine; AlsaSequencerStandIn.c, built here).
+/dev/snd/seq, without which Qtractor starts no engine; tests/support/AlsaSequencerStandIn.c, built here).
 
 1. A session file is written: one audio track monitoring its input through Sorvel, whose CLAP state
    (in the session, as Qtractor keeps it: zlib-compressed, base 64) holds settings away from the
@@ -208,7 +208,7 @@ def run(plugin, work, shots=None):
     subprocess.run([os.path.join(HERE, "..", "..", "..", "scripts", "install-packages.sh"), "qtractor", "xvfb", "xdotool",
                     "x11-utils", "python3-xlib", "imagemagick"], check=True, stdout=subprocess.DEVNULL)
     stand_in = os.path.join(work, "alsa-seq-stand-in.so")
-    subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-o", stand_in, os.path.join(HERE, "AlsaSequencerStandIn.c")], check=True)
+    subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-o", stand_in, os.path.join(HERE, "..", "..", "support", "AlsaSequencerStandIn.c")], check=True)
     home = os.path.join(work, "home")
     os.makedirs(home)
     # An X server of the test's own: the pointer it drives and the screen it reads are no one else's.

@@ -2,7 +2,7 @@
 a private JACK server on the dummy driver, a D-Bus session with the accessibility bus (Qt's AT-SPI
 bridge tells where its widgets are and what its spin boxes hold), XTEST input through xdotool, and
 screenshots. Qtractor wants an ALSA sequencer these machines lack (no /dev/snd/seq): a stand-in
-(AlsaSequencerStandIn.c, built here) is preloaded into it.
+(tests/support/AlsaSequencerStandIn.c, built here) is preloaded into it.
 """
 import os
 import subprocess
@@ -50,7 +50,7 @@ class Desktop:
         self._start(["jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", str(rate), "-p", str(period)])
         wait_for(lambda: subprocess.run(["jack_lsp"], env=self.env, capture_output=True).returncode == 0, 20, "jackd")
         self.stand_in = os.path.join(work, "alsa-seq-stand-in.so")
-        subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-o", self.stand_in, os.path.join(HERE, "AlsaSequencerStandIn.c")],
+        subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-o", self.stand_in, os.path.join(HERE, "..", "..", "support", "AlsaSequencerStandIn.c")],
                        check=True)
         self.x = xdisplay.Display(self.env["DISPLAY"])
 
