@@ -13,7 +13,7 @@ set(SORVEL_CLAP_DEFINITIONS
 
 # The entry points and what is behind them, compiled once for the bundle and the tests' programs (the
 # fuzzer compiles them again, with coverage), with the seam to the host's threads that the LV2 uses too
-# (Sorvel_HostParameters).
+# (Sorvel_WrapperCode).
 set(SORVEL_CLAP_SOURCES
     ${PROJECT_SOURCE_DIR}/source/clap/ClapEntry.cpp
     ${PROJECT_SOURCE_DIR}/source/clap/ClapInstance.cpp
@@ -30,7 +30,7 @@ set_target_properties(Sorvel_CLAP_Code PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON)
 
 set(clap_folder "${CMAKE_BINARY_DIR}/Sorvel_artefacts/$<CONFIG>/CLAP")
-add_library(Sorvel_CLAP MODULE $<TARGET_OBJECTS:Sorvel_CLAP_Code> $<TARGET_OBJECTS:Sorvel_HostParameters>)
+add_library(Sorvel_CLAP MODULE $<TARGET_OBJECTS:Sorvel_CLAP_Code> $<TARGET_OBJECTS:Sorvel_WrapperCode>)
 sorvel_link_shared_code(Sorvel_CLAP)
 set_target_properties(Sorvel_CLAP PROPERTIES
     OUTPUT_NAME Sorvel

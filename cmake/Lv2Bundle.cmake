@@ -18,13 +18,12 @@ sorvel_apply_own_code_settings(sorvel-lv2-turtle)
 
 set(lv2_bundle "${CMAKE_BINARY_DIR}/Sorvel_artefacts/$<CONFIG>/LV2/Sorvel.lv2")
 # The entry points and what is behind them, compiled once for the bundle and the tests' programs (the
-# fuzzer compiles them again, with coverage), with the seam to the host's threads (Sorvel_HostParameters).
+# fuzzer compiles them again, with coverage), with what it shares with the CLAP (Sorvel_WrapperCode).
 set(SORVEL_LV2_SOURCES
     ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Plugin.cpp
     ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Instance.cpp
     ${PROJECT_SOURCE_DIR}/source/lv2/PatchMessages.cpp
-    ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Ui.cpp
-    ${PROJECT_SOURCE_DIR}/source/lv2/HostKeys.cpp)
+    ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Ui.cpp)
 add_library(Sorvel_LV2_Code OBJECT ${SORVEL_LV2_SOURCES})
 sorvel_link_shared_code(Sorvel_LV2_Code)
 target_include_directories(Sorvel_LV2_Code PRIVATE ${SORVEL_LV2_INCLUDE_DIR})
@@ -36,7 +35,7 @@ set_target_properties(Sorvel_LV2_Code PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
 
-add_library(Sorvel_LV2 MODULE $<TARGET_OBJECTS:Sorvel_LV2_Code> $<TARGET_OBJECTS:Sorvel_HostParameters>)
+add_library(Sorvel_LV2 MODULE $<TARGET_OBJECTS:Sorvel_LV2_Code> $<TARGET_OBJECTS:Sorvel_WrapperCode>)
 sorvel_link_shared_code(Sorvel_LV2)
 set_target_properties(Sorvel_LV2 PROPERTIES
     OUTPUT_NAME Sorvel

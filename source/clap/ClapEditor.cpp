@@ -9,6 +9,7 @@
 #include "clap/JuceThread.h"
 #include "util/ExactCompare.h"
 #include "window/EmbeddedEditor.h"
+#include "wrappers/HostKeys.h"
 #include "window/X11Desktop.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ namespace sorvel::clap
 {
 // EditorEdits: the editor's edits, on their way to the host.
 
-EditorEdits::EditorEdits (LowPassAudioProcessor& p, lv2::HostParameters& hp, void (*wakeHost) (void*), void* context)
+EditorEdits::EditorEdits (LowPassAudioProcessor& p, wrappers::HostParameters& hp, void (*wakeHost) (void*), void* context)
     : processor (p), parameters (hp), wake (wakeHost), wakeContext (context)
 {
     for (std::size_t i = 0; i < count; ++i)
@@ -111,7 +112,7 @@ bool EditorEdits::send (const clap_output_events* out, const Edit& edit) noexcep
         event.header.type = CLAP_EVENT_PARAM_VALUE;
         event.param_id = id;
         event.note_id = event.port_index = event.channel = event.key = -1;
-        event.value = (double) lv2::controlPorts[index].toPort (edit.plainValue);
+        event.value = (double) wrappers::controlPorts[index].toPort (edit.plainValue);
         if (! out->try_push (out, &event.header))
             return false;
         hostValue[index] = edit.plainValue;
@@ -275,7 +276,10 @@ void Gui::destroy()
     timer.reset();
     requestedSize = 0;
     if (window != nullptr)
-        JuceRuntime::call ([this] { window.reset(); }); // ends a drag still open: its gesture's end goes to the host
+        JuceRuntime::call ([this] {
+            hostKeys.reset();
+            window.reset(); // ends a drag still open: its gesture's end goes to the host
+        });
 }
 
 bool Gui::setScale (double scale)
@@ -347,7 +351,10 @@ bool Gui::setParent (const clap_window* parent)
 #endif
     if (handle == nullptr)
         return false;
-    JuceRuntime::call ([this, handle] { window->attachTo (handle); });
+    JuceRuntime::call ([this, handle] {
+        window->attachTo (handle);
+        hostKeys = std::make_unique<wrappers::HostKeys> (window->getEditor(), (unsigned long) reinterpret_cast<std::uintptr_t> (handle));
+    });
     return true;
 }
 

@@ -15,6 +15,10 @@ class AudioProcessor;
 namespace sorvel
 {
 class EmbeddedEditor;
+namespace wrappers
+{
+class HostKeys;
+}
 }
 
 namespace sorvel::clap
@@ -72,6 +76,7 @@ private:
     juce::AudioProcessor& processor;
 
     std::unique_ptr<EmbeddedEditor> window; // made, used and destroyed where JUCE's objects live
+    std::unique_ptr<wrappers::HostKeys> hostKeys; // X11: the keys the editor does not use go on to the host
     std::optional<double> hostScale;
     std::optional<clap_id> timer;
     std::uint32_t hostWidth = 0, hostHeight = 0; // the size the host has, in its pixels

@@ -6,7 +6,7 @@
 #include "clap/ClapStreams.h"
 #include "clap/EditorEdits.h"
 #include "clap/JuceThread.h"
-#include "lv2/HostParameters.h"
+#include "wrappers/HostParameters.h"
 
 #include <algorithm>
 #include <climits>
@@ -20,7 +20,7 @@ struct Instance::Juce
 {
     JuceRuntime runtime;
     std::unique_ptr<LowPassAudioProcessor> processor;
-    std::unique_ptr<lv2::HostParameters> parameters;
+    std::unique_ptr<wrappers::HostParameters> parameters;
     std::unique_ptr<EditorEdits> edits;
     std::unique_ptr<Gui> gui;
 };
@@ -47,7 +47,7 @@ Instance::~Instance()
 }
 
 LowPassAudioProcessor* Instance::getProcessor() noexcept { return juce != nullptr ? juce->processor.get() : nullptr; }
-lv2::HostParameters* Instance::getParameters() noexcept { return juce != nullptr ? juce->parameters.get() : nullptr; }
+wrappers::HostParameters* Instance::getParameters() noexcept { return juce != nullptr ? juce->parameters.get() : nullptr; }
 EditorEdits* Instance::getEdits() noexcept { return juce != nullptr ? juce->edits.get() : nullptr; }
 
 bool Instance::init()
@@ -66,7 +66,7 @@ bool Instance::init()
     // JUCE's objects belong to its message thread: built, and later destroyed, there.
     JuceRuntime::call ([&made, this] {
         made->processor = std::make_unique<LowPassAudioProcessor>();
-        made->parameters = std::make_unique<lv2::HostParameters> (made->processor->parameterState);
+        made->parameters = std::make_unique<wrappers::HostParameters> (made->processor->parameterState);
         made->edits = std::make_unique<EditorEdits> (*made->processor, *made->parameters, requestFlush, this);
     });
     made->gui = std::make_unique<Gui> (host, *made->processor);
@@ -286,9 +286,9 @@ clap_process_status Instance::process (const clap_process* p) noexcept
 
 bool Instance::parameterInfo (std::uint32_t index, clap_param_info* info) const noexcept
 {
-    if (info == nullptr || index >= lv2::controlPorts.size())
+    if (info == nullptr || index >= wrappers::controlPorts.size())
         return false;
-    const auto& port = lv2::controlPorts[index];
+    const auto& port = wrappers::controlPorts[index];
     *info = {};
     info->id = clapIdOf (index);
     info->flags = (clap_param_info_flags) CLAP_PARAM_IS_AUTOMATABLE | (port.integer ? (clap_param_info_flags) CLAP_PARAM_IS_STEPPED : 0u);
@@ -304,7 +304,7 @@ bool Instance::parameterValue (clap_id id, double* value) const noexcept
     const auto index = parameterIndexOf (id);
     if (juce == nullptr || value == nullptr || ! index)
         return false;
-    *value = (double) lv2::controlPorts[*index].toPort (juce->parameters->plainValue (*index));
+    *value = (double) wrappers::controlPorts[*index].toPort (juce->parameters->plainValue (*index));
     return true;
 }
 
@@ -318,7 +318,7 @@ bool Instance::valueToText (clap_id id, double value, char* text, std::uint32_t 
     if (! plain)
         return false;
     // The editor's own text: the parameter's, for the value it would hold.
-    auto& parameter = *juce->processor->parameterState.getParameter (lv2::controlPorts[*index].parameter.id);
+    auto& parameter = *juce->processor->parameterState.getParameter (wrappers::controlPorts[*index].parameter.id);
     const auto shown = parameter.getText (parameter.convertTo0to1 (*plain), (int) std::min<std::uint32_t> (capacity, 1024));
     shown.copyToUTF8 (text, capacity);
     return true;
@@ -335,9 +335,9 @@ bool Instance::textToValue (clap_id id, const char* text, double* value) const
     const auto length = strnlen (text, longest);
     if (length == longest || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
         return false;
-    auto& parameter = *juce->processor->parameterState.getParameter (lv2::controlPorts[*index].parameter.id);
+    auto& parameter = *juce->processor->parameterState.getParameter (wrappers::controlPorts[*index].parameter.id);
     const auto proportion = parameter.getValueForText (juce::String::fromUTF8 (text, (int) length));
-    *value = (double) lv2::controlPorts[*index].toPort (parameter.convertFrom0to1 (proportion));
+    *value = (double) wrappers::controlPorts[*index].toPort (parameter.convertFrom0to1 (proportion));
     return true;
 }
 
@@ -365,7 +365,7 @@ bool Instance::load (const clap_istream* stream)
         // The parameter state first hears of the host's latest values: it sets only what differs from
         // what it last heard, and would take a restored value equal to that for no change.
         juce->parameters->deliver();
-        const lv2::HostParameters::ScopedHostChange fromHost (*juce->parameters);
+        const wrappers::HostParameters::ScopedHostChange fromHost (*juce->parameters);
         restored = juce->processor->restoreState (bytes.data(), (int) bytes.size());
     });
     // The host reads the restored values back (what it shows, what it automates from).

@@ -9,7 +9,7 @@
 #include <memory>
 
 class LowPassAudioProcessor;
-namespace sorvel::lv2
+namespace sorvel::wrappers
 {
 class HostParameters;
 }
@@ -67,7 +67,7 @@ public:
 
     /** For the tests, which look behind the entry points. */
     LowPassAudioProcessor* getProcessor() noexcept;
-    lv2::HostParameters* getParameters() noexcept;
+    wrappers::HostParameters* getParameters() noexcept;
     EditorEdits* getEdits() noexcept;
 
     /** Samples processed in one piece at most: the processor is prepared for this, and inputs are

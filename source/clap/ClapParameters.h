@@ -4,7 +4,7 @@
 // control port table: cutoff in Hz, resonance as Q, mix in percent, output in dB), so that a host's
 // lane reads as the editor does and never runs backwards.
 
-#include "lv2/ControlPorts.h"
+#include "wrappers/ControlPorts.h"
 
 #include <clap/id.h>
 
@@ -21,7 +21,7 @@ struct ClapParameter
     clap_id id; // saved in hosts' projects and automation: never changes
 };
 
-inline constexpr std::array<ClapParameter, lv2::controlPorts.size()> clapParameters { {
+inline constexpr std::array<ClapParameter, wrappers::controlPorts.size()> clapParameters { {
     { "cutoff", 1 },
     { "resonance", 2 },
     { "wetDry", 3 },
@@ -33,7 +33,7 @@ inline std::optional<std::size_t> parameterIndexOf (clap_id id) noexcept
 {
     for (std::size_t i = 0; i < clapParameters.size(); ++i)
         if (clapParameters[i].id == id)
-            return lv2::controlPortIndex (clapParameters[i].parameterId);
+            return wrappers::controlPortIndex (clapParameters[i].parameterId);
     return std::nullopt;
 }
 
@@ -41,7 +41,7 @@ inline std::optional<std::size_t> parameterIndexOf (clap_id id) noexcept
 inline clap_id clapIdOf (std::size_t index) noexcept
 {
     for (const auto& p : clapParameters)
-        if (std::strcmp (p.parameterId, lv2::controlPorts[index].parameter.id) == 0)
+        if (std::strcmp (p.parameterId, wrappers::controlPorts[index].parameter.id) == 0)
             return p.id;
     return CLAP_INVALID_ID;
 }
@@ -51,7 +51,7 @@ inline clap_id clapIdOf (std::size_t index) noexcept
     converted. */
 inline std::optional<float> parameterValueFor (std::size_t index, double hostValue) noexcept
 {
-    const auto& port = lv2::controlPorts[index];
+    const auto& port = wrappers::controlPorts[index];
     if (std::isnan (hostValue))
         return std::nullopt;
     const double within = hostValue < (double) port.minimum ? (double) port.minimum

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
-#include "lv2/HostParameters.h"
+#include "wrappers/HostParameters.h"
 
 #include <clap/events.h>
 
@@ -27,7 +27,7 @@ class EditorEdits : private juce::AudioProcessorListener
 public:
     /** wake: asks the host for a flush, called on the message thread after each edit while the host
         is not processing. */
-    EditorEdits (LowPassAudioProcessor&, lv2::HostParameters&, void (*wake) (void*), void* wakeContext);
+    EditorEdits (LowPassAudioProcessor&, wrappers::HostParameters&, void (*wake) (void*), void* wakeContext);
     ~EditorEdits() override;
 
     /** The audio thread or the host's main thread, never both at once: passes what is queued to the
@@ -63,7 +63,7 @@ private:
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
     LowPassAudioProcessor& processor;
-    lv2::HostParameters& parameters;
+    wrappers::HostParameters& parameters;
     void (*const wake) (void*);
     void* const wakeContext;
     std::atomic<bool> hostProcessing { false };
@@ -72,7 +72,7 @@ private:
     std::array<Edit, (std::size_t) capacity> ring {};
 
     // The editor's side, always current (message thread writes, the emitting thread reads).
-    static constexpr std::size_t count = lv2::controlPorts.size();
+    static constexpr std::size_t count = wrappers::controlPorts.size();
     std::array<std::atomic<float>, count> editorValue {};
     std::array<std::atomic<bool>, count> editorGestureOpen {};
     std::atomic<bool> overflowed { false };

@@ -13,7 +13,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #if JUCE_LINUX || JUCE_BSD
- #include "lv2/MessageThread.h"
+ #include "wrappers/MessageThread.h"
 #endif
 
 #include <utility>
@@ -24,11 +24,11 @@ namespace sorvel::clap
 /** JUCE's process-wide set-up, and the message thread every instance in the binary shares. */
 struct JuceRuntime
 {
-    lv2::JuceRuntime runtime;
+    wrappers::JuceRuntime runtime;
 
     /** Runs f where JUCE's objects live and returns when it has run. */
     template <typename Function>
-    static void call (Function&& f) { lv2::MessageThread::call (std::forward<Function> (f)); }
+    static void call (Function&& f) { wrappers::MessageThread::call (std::forward<Function> (f)); }
 
     static constexpr bool hasOwnThread = true;
 };

@@ -49,10 +49,10 @@ Instance::Instance (bool isLegacy, double rate, int maxBlock, LV2_URID_Map& m)
     : legacy (isLegacy), sampleRate (rate), maxBlockSize (maxBlock), urids (m)
 {
     // JUCE's objects belong to the message thread: built, and later destroyed, there.
-    MessageThread::call ([this] {
+    wrappers::MessageThread::call ([this] {
         juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_LV2;
         processor = std::make_unique<LowPassAudioProcessor>();
-        parameters = std::make_unique<HostParameters> (processor->parameterState);
+        parameters = std::make_unique<wrappers::HostParameters> (processor->parameterState);
     });
     announced.fill (std::numeric_limits<float>::quiet_NaN());
     // Prepared now as well as on activation, so that a host that runs before activating gets sound.
@@ -61,7 +61,7 @@ Instance::Instance (bool isLegacy, double rate, int maxBlock, LV2_URID_Map& m)
 
 Instance::~Instance()
 {
-    MessageThread::call ([this] {
+    wrappers::MessageThread::call ([this] {
         parameters.reset();
         processor.reset();
     });
@@ -182,7 +182,7 @@ void Instance::applyControlPorts() noexcept
         auto& known = agreed[i];
         if (std::memcmp (&value, &known.port, sizeof value) == 0 && exactlyEquals (known.normalised, parameters->normalisedValue (i)))
             continue;
-        const auto plain = controlPorts[i].parameterValueFor (value);
+        const auto plain = wrappers::controlPorts[i].parameterValueFor (value);
         if (plain && ! parameters->setFromHost (i, *plain))
             continue; // still to be decided: looked at again next block
         known = { value, parameters->normalisedValue (i) };
@@ -223,7 +223,7 @@ void Instance::writeLegacyOutputs() noexcept
         changed = changed || exactlyDiffers (announced[i], parameters->normalisedValue (i));
     if (! changed)
         return;
-    std::array<float, controlPorts.size()> values {};
+    std::array<float, wrappers::controlPorts.size()> values {};
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = parameters->plainValue (i);
     if (writeValues (*patchOut, capacity, urids, values))
@@ -243,7 +243,7 @@ LV2_State_Status Instance::save (LV2_State_Store_Function store, LV2_State_Handl
         return store (handle, urids.editorWidthKey, &width, sizeof width, urids.atomInt, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
     }
     juce::MemoryBlock blob;
-    MessageThread::call ([&] {
+    wrappers::MessageThread::call ([&] {
         parameters->deliver(); // the host's latest values, into the state the processor saves
         processor->getStateInformation (blob);
     });
@@ -295,12 +295,12 @@ LV2_State_Status Instance::restoreProcessorState (LV2_State_Retrieve_Function re
         return LV2_STATE_ERR_UNKNOWN;
 
     bool restored = false;
-    MessageThread::call ([&] {
+    wrappers::MessageThread::call ([&] {
         // JUCE's parameter state sets a parameter from a restored tree only where the value differs
         // from the one it last heard of: the host's latest values go to it first, or a value the host
         // set just before (still undelivered) would stand against the state.
         parameters->deliver();
-        const HostParameters::ScopedHostChange fromHost (*parameters);
+        const wrappers::HostParameters::ScopedHostChange fromHost (*parameters);
         restored = processor->restoreState (blob.getData(), (int) blob.getSize());
     });
     if (! restored)

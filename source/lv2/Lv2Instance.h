@@ -1,9 +1,9 @@
 #pragma once
 
-#include "MessageThread.h"
+#include "wrappers/MessageThread.h"
 #include "PluginProcessor.h"
-#include "lv2/ControlPorts.h"
-#include "lv2/HostParameters.h"
+#include "wrappers/ControlPorts.h"
+#include "wrappers/HostParameters.h"
 #include "lv2/Urids.h"
 
 #include <lv2/atom/atom.h>
@@ -36,7 +36,7 @@ public:
     LV2_State_Status restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
     LowPassAudioProcessor& getProcessor() noexcept { return *processor; }
-    HostParameters& getParameters() noexcept { return *parameters; }
+    wrappers::HostParameters& getParameters() noexcept { return *parameters; }
     bool isLegacy() const noexcept { return legacy; }
     const Urids& getUrids() const noexcept { return urids; }
 
@@ -50,17 +50,17 @@ private:
     void copyInputsToOutputs (std::uint32_t numSamples) noexcept;
     void process (std::uint32_t numSamples, bool bypassed) noexcept;
 
-    const JuceRuntime runtime;
+    const wrappers::JuceRuntime runtime;
     const bool legacy;
     const double sampleRate;
     const int maxBlockSize;
     const Urids urids;
     std::unique_ptr<LowPassAudioProcessor> processor;
-    std::unique_ptr<HostParameters> parameters;
+    std::unique_ptr<wrappers::HostParameters> parameters;
 
     std::array<const float*, 2> inputs {};
     std::array<float*, 2> outputs {};
-    std::array<const float*, controlPorts.size()> controls {};
+    std::array<const float*, wrappers::controlPorts.size()> controls {};
     const float* enabled = nullptr;
     const LV2_Atom_Sequence* patchIn = nullptr;
     LV2_Atom_Sequence* patchOut = nullptr;
@@ -73,11 +73,11 @@ private:
         float port = std::numeric_limits<float>::quiet_NaN(); // NaN: nothing known yet
         float normalised = 0.0f;
     };
-    std::array<Agreement, controlPorts.size()> agreed {};
+    std::array<Agreement, wrappers::controlPorts.size()> agreed {};
 
     /** 1.1's parameters as last told to the host (0 to 1, NaN before the first announcement): a value
         that differs (an edit in the editor) is announced. */
-    std::array<float, controlPorts.size()> announced {};
+    std::array<float, wrappers::controlPorts.size()> announced {};
 
     /** 1.1's plug-in tells the host its values (patch:Set on its output) at the start, when asked
         (patch:Get) and after a state is restored, as 1.1 did. */

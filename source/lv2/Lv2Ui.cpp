@@ -5,7 +5,7 @@
 
 #include "lv2/DescriptorTable.h"
 #include "lv2/Features.h"
-#include "lv2/HostKeys.h"
+#include "wrappers/HostKeys.h"
 #include "lv2/Lv2Instance.h"
 #include "lv2/PatchMessages.h"
 #include "window/X11Desktop.h"
@@ -65,7 +65,7 @@ public:
     {
         // The host's scale, or the desktop's where it says none (read here: it asks the X server).
         const double scale = scaleOffered (features).value_or (x11::desktopScale());
-        MessageThread::call ([this, parent, scale] {
+        wrappers::MessageThread::call ([this, parent, scale] {
             // One editor per processor: a second UI on the same instance would share its owner.
             window = EmbeddedEditor::create (dsp.getProcessor(), scale);
             if (window == nullptr)
@@ -89,7 +89,7 @@ public:
 
     ~Ui() override
     {
-        MessageThread::call ([this] {
+        wrappers::MessageThread::call ([this] {
             hostKeys.reset();
             window.reset(); // ends a drag still open, whose gesture end is queued
             dsp.getProcessor().removeListener (this);
@@ -146,7 +146,7 @@ public:
             idlesUntilHostWindow = 10;
         const bool hostWindowDue = idlesUntilHostWindow > 0 && --idlesUntilHostWindow == 0;
         if (hintsDue || hostWindowDue)
-            MessageThread::call ([this, hintsDue, hostWindowDue] {
+            wrappers::MessageThread::call ([this, hintsDue, hostWindowDue] {
                 if (window == nullptr) // closing
                     return;
                 if (hintsDue)
@@ -163,12 +163,12 @@ public:
     void portEvent (std::uint32_t port, std::uint32_t bufferSize, std::uint32_t format, const void* buffer)
     {
         if (dsp.isLegacy() || format != 0 || bufferSize != sizeof (float) || buffer == nullptr || port < firstControlPort
-            || port >= firstControlPort + controlPorts.size())
+            || port >= firstControlPort + wrappers::controlPorts.size())
             return;
         float value = 0.0f;
         std::memcpy (&value, buffer, sizeof value);
         const auto index = (std::size_t) (port - firstControlPort);
-        if (const auto plain = controlPorts[index].parameterValueFor (value))
+        if (const auto plain = wrappers::controlPorts[index].parameterValueFor (value))
             dsp.getParameters().setFromHost (index, *plain);
     }
 
@@ -178,7 +178,7 @@ public:
     {
         if (width <= 0 || height <= 0)
             return 1;
-        MessageThread::call ([&] {
+        wrappers::MessageThread::call ([&] {
             window->setSize ({ width, height });
             size = window->getSize();
         });
@@ -196,7 +196,7 @@ public:
                 std::memcpy (&scale, o->value, sizeof scale);
                 if (! EmbeddedEditor::isUsableScale (scale))
                     return LV2_OPTIONS_ERR_BAD_VALUE;
-                MessageThread::call ([&] { window->setScale (scale); });
+                wrappers::MessageThread::call ([&] { window->setScale (scale); });
                 const std::lock_guard<std::mutex> guard (lock);
                 pendingSize = window->getSize();
             }
@@ -258,7 +258,7 @@ private:
         dsp.getParameters().expectHostEcho (index, plainValue);
         if (! dsp.isLegacy())
         {
-            const float portValue = controlPorts[index].toPort (plainValue);
+            const float portValue = wrappers::controlPorts[index].toPort (plainValue);
             write (controller, firstControlPort + (std::uint32_t) index, sizeof (float), 0, &portValue);
             return;
         }
@@ -266,7 +266,7 @@ private:
         write (controller, legacy::patchIn, sizeof message, dsp.getUrids().atomEventTransfer, &message);
     }
 
-    const JuceRuntime runtime;
+    const wrappers::JuceRuntime runtime;
     Instance& dsp;
     const LV2UI_Write_Function write;
     const LV2UI_Controller controller;
@@ -274,7 +274,7 @@ private:
     const LV2UI_Touch* const touch;
     const LV2_URID scaleFactorUrid, atomFloatUrid;
     std::unique_ptr<EmbeddedEditor> window;
-    std::optional<HostKeys> hostKeys; // the keys the editor does not use go on to the host
+    std::optional<wrappers::HostKeys> hostKeys; // the keys the editor does not use go on to the host
     juce::Point<int> size; // what the host was last told, in its pixels
     bool limitsDue = true;
     int idlesUntilHostWindow = 0;

@@ -109,14 +109,14 @@ void clearSequence (LV2_Atom_Sequence& port, const Urids& u) noexcept
 }
 
 bool writeValues (LV2_Atom_Sequence& port, std::uint32_t capacity, const Urids& u,
-                  const std::array<float, controlPorts.size()>& plainValues) noexcept
+                  const std::array<float, wrappers::controlPorts.size()>& plainValues) noexcept
 {
     struct Event // an LV2_Atom_Event: the time, then the atom
     {
         std::int64_t frames;
         PatchSet message;
     };
-    constexpr auto needed = sizeof (LV2_Atom_Sequence_Body) + controlPorts.size() * sizeof (Event);
+    constexpr auto needed = sizeof (LV2_Atom_Sequence_Body) + wrappers::controlPorts.size() * sizeof (Event);
     if (capacity < needed || port.atom.size != sizeof (LV2_Atom_Sequence_Body))
         return false;
     auto* at = reinterpret_cast<std::uint8_t*> (&port.body + 1);

@@ -33,7 +33,7 @@ struct PatchSet
     control ports' order, plain units), and whether the host asked for the values. */
 struct PatchRequests
 {
-    std::array<std::optional<float>, controlPorts.size()> values;
+    std::array<std::optional<float>, wrappers::controlPorts.size()> values;
     bool valuesAsked = false;
 };
 
@@ -49,5 +49,5 @@ void clearSequence (LV2_Atom_Sequence& port, const Urids&) noexcept;
 /** Appends one patch:Set per parameter at the block's first frame, when all of them fit in the
     port's capacity (as the host gave it, before clearSequence); false when they do not. */
 bool writeValues (LV2_Atom_Sequence& port, std::uint32_t capacity, const Urids&,
-                  const std::array<float, controlPorts.size()>& plainValues) noexcept;
+                  const std::array<float, wrappers::controlPorts.size()>& plainValues) noexcept;
 } // namespace sorvel::lv2

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lv2/ControlPorts.h"
+#include "wrappers/ControlPorts.h"
 #include "lv2/Lv2Description.h"
 
 #include <lv2/atom/atom.h>
@@ -34,14 +34,14 @@ struct Urids
         patchValue = id (LV2_PATCH__value);
         stateKey = id (lv2::stateKey().c_str());
         editorWidthKey = id (lv2::editorWidthKey().c_str());
-        for (size_t i = 0; i < controlPorts.size(); ++i)
-            properties[i] = id (legacy::propertyUri (controlPorts[i].parameter).c_str());
+        for (size_t i = 0; i < wrappers::controlPorts.size(); ++i)
+            properties[i] = id (legacy::propertyUri (wrappers::controlPorts[i].parameter).c_str());
     }
 
     LV2_URID atomString, atomFloat, atomDouble, atomInt, atomLong, atomUrid, atomObject, atomBlank, atomSequence,
         atomEventTransfer, patchSet, patchGet, patchProperty, patchValue, stateKey, editorWidthKey;
 
     /** 1.1's patch property of each parameter, in the control ports' order. */
-    std::array<LV2_URID, controlPorts.size()> properties;
+    std::array<LV2_URID, wrappers::controlPorts.size()> properties;
 };
 } // namespace sorvel::lv2

@@ -6,7 +6,7 @@
 #include "LoadedClap.h"
 #include "PluginProcessor.h"
 #include "ReferenceSignalPath.h"
-#include "lv2/ControlPorts.h"
+#include "wrappers/ControlPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ constexpr double rate = 48000.0;
 
 double clapValueOf (const Change& c)
 {
-    return (double) sorvel::lv2::controlPorts[(std::size_t) c.id - 1].toPort (c.parameterValue);
+    return (double) sorvel::wrappers::controlPorts[(std::size_t) c.id - 1].toPort (c.parameterValue);
 }
 
 std::vector<std::vector<float>> testSignal (std::uint32_t channels)
@@ -58,7 +58,7 @@ std::vector<std::vector<float>> testSignal (std::uint32_t channels)
 float heldValue (const Change& c)
 {
     static LowPassAudioProcessor processor;
-    auto* parameter = processor.parameterState.getParameter (sorvel::lv2::controlPorts[(std::size_t) c.id - 1].parameter.id);
+    auto* parameter = processor.parameterState.getParameter (sorvel::wrappers::controlPorts[(std::size_t) c.id - 1].parameter.id);
     return parameter->convertFrom0to1 (parameter->convertTo0to1 (c.parameterValue));
 }
 

@@ -7,7 +7,7 @@
 #include "EditorHarness.h"
 #include "InProcessClap.h"
 #include "PluginEditor.h"
-#include "lv2/HostParameters.h"
+#include "wrappers/HostParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +160,33 @@ TEST_F (ClapGui, ADragInTheEditorReachesTheHostInsideAGesture)
     EXPECT_EQ (s.host.flushRequests, requests) << "no flush asked for while the host processes";
     s.plugin->stop_processing (s.plugin);
     s.plugin->deactivate (s.plugin);
+}
+
+// Once a control of the editor has the keyboard's focus the host's window hears no key: the keys the
+// editor does not use (a host's transport on the space bar) go up to the host's window, the ones a
+// control takes do not, as in the LV2's editor.
+TEST_F (ClapGui, KeysTheEditorDoesNotUseGoOnToTheHostsWindow)
+{
+#if defined(__linux__)
+    Session s;
+    OpenGui gui (s, window);
+    ASSERT_TRUE (gui.opened);
+    auto press = [&] (const juce::KeyPress& key) {
+        JuceRuntime::call ([&] {
+            auto& editor = editorOf (s);
+            editor.getContent().cutoffKnob.grabKeyboardFocus();
+            editor.getPeer()->handleKeyPress (key);
+            editor.getPeer()->handleKeyUpOrDown (false);
+        });
+    };
+    press (juce::KeyPress (juce::KeyPress::spaceKey));
+    EXPECT_EQ (window.keysReceived (2000), (std::vector<std::string> { "press space", "release space" }));
+    press (juce::KeyPress (juce::KeyPress::upKey));
+    EXPECT_TRUE (window.keysReceived (300).empty());
+    EXPECT_EQ (s.valueOf (cutoff), 1059.0) << "the knob took Up: a semitone";
+#else
+    GTEST_SKIP() << "the host's window hears the keys itself where there is no X11";
+#endif
 }
 
 // The user drags the editor's corner: the host hears the new size (its pixels) from its main thread,

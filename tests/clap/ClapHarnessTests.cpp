@@ -7,7 +7,7 @@
 #include "BareXServer.h"
 #include "HostWindow.h"
 #include "LoadedClap.h"
-#include "lv2/ControlPorts.h"
+#include "wrappers/ControlPorts.h"
 #include "window/X11Desktop.h"
 
 #include <gtest/gtest.h>
@@ -152,7 +152,7 @@ TEST_F (ClapHarness, ParametersHaveStableIdsAndTheEditorsUnits)
     Plugin plugin (clap, host);
     ASSERT_TRUE (plugin);
     struct Expected { clap_id id; const char* name; double minimum, maximum, defaultValue; bool stepped; };
-    const auto& ports = sorvel::lv2::controlPorts;
+    const auto& ports = sorvel::wrappers::controlPorts;
     const Expected expected[] = {
         { cutoff, "Cutoff", 20.0, 20000.0, 1000.0, true },
         { resonance, "Resonance", 0.5 / 0.99, 5.0, 1.0, false },
@@ -223,7 +223,7 @@ TEST_F (ClapHarness, TextsAreTheEditorsBothWays)
         { cutoff, "2.5k", 2500.0 }, { cutoff, "2500", 2500.0 }, { cutoff, "50 kHz", 20000.0 }, { cutoff, "no digits", 20.0 },
         { resonance, "2.5", 2.5 },  { resonance, "10", 5.0 },     { resonance, "0", 0.5 / 0.99 },
         { mix, "150", 100.0 },      { mix, "25%", 25.0 },
-        { output, "-6", 20.0 * std::log10 (0.5) }, { output, "-inf", (double) sorvel::lv2::controlPorts[3].minimum }, { output, "+6", 0.0 },
+        { output, "-6", 20.0 * std::log10 (0.5) }, { output, "-inf", (double) sorvel::wrappers::controlPorts[3].minimum }, { output, "+6", 0.0 },
     };
     for (const auto& t : typed)
     {

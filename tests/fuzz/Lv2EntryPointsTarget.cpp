@@ -359,7 +359,7 @@ void runLv2Program (const std::uint8_t* data, std::size_t size)
 {
     // JUCE and the plug-in's message thread stay up between inputs, as in a host that keeps the binary
     // loaded, and are never torn down: at exit, JUCE's own statics may already be gone.
-    static const auto* runtime = new lv2::JuceRuntime();
+    static const auto* runtime = new wrappers::JuceRuntime();
     juce::ignoreUnused (runtime);
     static Buffers buffers;
     buffers.controls.fill (0.0f);

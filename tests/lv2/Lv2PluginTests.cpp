@@ -53,7 +53,7 @@ TEST (Lv2Plugin, StateHoldsTheEditorWidthAndTheHostTheRest)
     Host host (false);
     host.controls = { 400.0f, 0.625f, 90.0f, 0.0f };
     host.run();
-    lv2::MessageThread::call ([&] { host.instance().getProcessor().editorWidth = 660; });
+    wrappers::MessageThread::call ([&] { host.instance().getProcessor().editorWidth = 660; });
     StateStore saved;
     ASSERT_EQ (stateOf (host).save (host.handle, StateStore::store, &saved, 0, nullptr), LV2_STATE_SUCCESS);
     ASSERT_EQ (saved.properties.size(), 1u);
@@ -90,7 +90,7 @@ TEST (Lv2Plugin, ProjectsSavedWith11And120OpenWithTheirSettings)
         Host source (false);
         source.controls = { 1000.0f, 2.5f, 90.0f, 0.0f };
         source.run();
-        lv2::MessageThread::call ([&] { source.instance().getProcessor().editorWidth = 500; });
+        wrappers::MessageThread::call ([&] { source.instance().getProcessor().editorWidth = 500; });
         StateStore saved = processorStateOf (source);
 
         Host host (legacy);
@@ -139,20 +139,20 @@ TEST (Lv2Plugin, PortsCarryTheUnitsTheEditorShows)
     for (const auto& c : cases)
     {
         Host host (false);
-        const auto index = *lv2::controlPortIndex (c.id);
+        const auto index = *wrappers::controlPortIndex (c.id);
         host.controls[index] = c.port;
         host.run();
         EXPECT_FLOAT_EQ (host.value (c.id), c.parameter) << c.id << " port " << c.port;
     }
 
     // What the UI sends back for a parameter value reads back as that value.
-    for (const auto& port : lv2::controlPorts)
+    for (const auto& port : wrappers::controlPorts)
         for (float fraction : { 0.0f, 0.37f, 0.5f, 1.0f })
         {
             const auto& spec = port.parameter;
             const float legal = spec.start + std::round ((spec.end - spec.start) * fraction / spec.interval) * spec.interval;
             Host host (false);
-            host.controls[*lv2::controlPortIndex (spec.id)] = port.toPort (legal);
+            host.controls[*wrappers::controlPortIndex (spec.id)] = port.toPort (legal);
             host.run();
             EXPECT_NEAR (host.value (spec.id), legal, spec.interval * 0.01f) << spec.id;
         }
@@ -164,12 +164,12 @@ TEST (Lv2Plugin, PortsCarryTheUnitsTheEditorShows)
 // older, lower floor hold values below this one: those are silence.)
 TEST (Lv2Plugin, TheOutputPortShowsNoLevelItSilences)
 {
-    const auto index = *lv2::controlPortIndex ("output");
-    const auto& port = lv2::controlPorts[index];
+    const auto index = *wrappers::controlPortIndex ("output");
+    const auto& port = wrappers::controlPorts[index];
     ASSERT_NE (port.minimumLabel, nullptr);
     EXPECT_STREQ (port.minimumLabel, "-inf dB");
     EXPECT_EQ (port.toPort (0.0f), port.minimum);
-    EXPECT_FLOAT_EQ (lv2::ports::quietestDecibels, 20.0f * std::log10 (parameters::output.interval));
+    EXPECT_FLOAT_EQ (wrappers::ports::quietestDecibels, 20.0f * std::log10 (parameters::output.interval));
 
     Host host (false);
     float worstBelowQuietest = 0.0f;
@@ -254,7 +254,7 @@ std::size_t allocationsInBlocksMovingEverything (bool legacy, bool withUi)
             }
         }
         for (size_t i = 0; i < host.controls.size(); ++i)
-            host.controls[i] = lv2::controlPorts[i].minimum + proportion * (lv2::controlPorts[i].maximum - lv2::controlPorts[i].minimum);
+            host.controls[i] = wrappers::controlPorts[i].minimum + proportion * (wrappers::controlPorts[i].maximum - wrappers::controlPorts[i].minimum);
         host.enabled = block % 40 < 20 ? 1.0f : 0.0f; // the bypass fades in and out too
         {
             const test::ScopedAllocationCounter counter;

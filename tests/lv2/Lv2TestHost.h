@@ -49,7 +49,7 @@ struct Host
         {
             for (std::uint32_t i = 0; i < controls.size(); ++i)
             {
-                controls[i] = lv2::controlPorts[i].defaultValue();
+                controls[i] = wrappers::controlPorts[i].defaultValue();
                 descriptor->connect_port (handle, lv2::firstControlPort + i, &controls[i]);
             }
             descriptor->connect_port (handle, lv2::enabled, &enabled);
@@ -194,7 +194,7 @@ struct UiHost
         if (scale > 0.0f)
             features[n++] = &optionsEntry;
         if (parent == nullptr)
-            lv2::MessageThread::call ([this] {
+            wrappers::MessageThread::call ([this] {
                 window = std::make_unique<juce::Component>();
                 window->setSize (440, 560);
                 window->addToDesktop (0);
@@ -216,7 +216,7 @@ struct UiHost
     ~UiHost()
     {
         close();
-        lv2::MessageThread::call ([this] { window.reset(); });
+        wrappers::MessageThread::call ([this] { window.reset(); });
     }
 
     void close()
@@ -242,7 +242,7 @@ struct UiHost
     /** What the editor's attachment does when the user drags a control: a gesture around the changes. */
     void edit (const char* id, float plainValue, Gesture gesture = whole)
     {
-        lv2::MessageThread::call ([&] {
+        wrappers::MessageThread::call ([&] {
             auto* p = host.instance().getProcessor().parameterState.getParameter (id);
             if (gesture != continues)
                 p->beginChangeGesture();
@@ -254,7 +254,7 @@ struct UiHost
 
     void endGesture (const char* id)
     {
-        lv2::MessageThread::call ([&] { host.instance().getProcessor().parameterState.getParameter (id)->endChangeGesture(); });
+        wrappers::MessageThread::call ([&] { host.instance().getProcessor().parameterState.getParameter (id)->endChangeGesture(); });
     }
 
     static void write (LV2UI_Controller c, std::uint32_t port, std::uint32_t size, std::uint32_t protocol, const void* buffer)
@@ -314,7 +314,7 @@ inline juce::Slider* findSlider (juce::Component& c, double end)
 inline double sliderValue (Host& host, double end)
 {
     double value = -1.0;
-    lv2::MessageThread::call ([&] {
+    wrappers::MessageThread::call ([&] {
         if (auto* editor = host.instance().getProcessor().getActiveEditor())
             if (auto* slider = findSlider (*editor, end))
                 value = slider->getValue();
@@ -326,7 +326,7 @@ inline double sliderValue (Host& host, double end)
 inline StateStore processorStateOf (Host& host)
 {
     juce::MemoryBlock blob;
-    lv2::MessageThread::call ([&] {
+    wrappers::MessageThread::call ([&] {
         host.instance().getParameters().deliver(); // as the plug-in saves: the host's latest values first
         host.instance().getProcessor().getStateInformation (blob);
     });
@@ -339,14 +339,14 @@ inline StateStore processorStateOf (Host& host)
 inline float savedValue (Host& host, const char* id)
 {
     juce::MemoryBlock blob;
-    lv2::MessageThread::call ([&] { host.instance().getProcessor().getStateInformation (blob); });
+    wrappers::MessageThread::call ([&] { host.instance().getProcessor().getStateInformation (blob); });
     const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
     return xml == nullptr ? -1.0f : (float) xml->getChildByAttribute ("id", id)->getDoubleAttribute ("value");
 }
 
 inline void setInProcessor (Host& host, const char* id, float plainValue)
 {
-    lv2::MessageThread::call ([&] {
+    wrappers::MessageThread::call ([&] {
         auto* p = host.instance().getProcessor().parameterState.getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
     });

@@ -30,7 +30,7 @@ namespace
 std::optional<std::array<double, 4>> editorValues (Host& host)
 {
     std::optional<std::array<double, 4>> values;
-    lv2::MessageThread::call ([&] {
+    wrappers::MessageThread::call ([&] {
         if (auto* editor = dynamic_cast<LowPassFilterGUI*> (host.instance().getProcessor().getActiveEditor()))
         {
             auto& panel = editor->getContent();
@@ -68,11 +68,11 @@ TEST (Lv2Concurrency, UiOpensAndClosesWhileRunMovesEveryPort)
                 const float proportion = (float) (block % 17) / 16.0f;
                 if (legacy)
                 {
-                    const auto& spec = lv2::controlPorts[(size_t) block % 4].parameter;
+                    const auto& spec = wrappers::controlPorts[(size_t) block % 4].parameter;
                     host.queue (lv2::PatchSet::make (host.instance().getUrids(), (size_t) block % 4, spec.start + proportion * (spec.end - spec.start)));
                 }
                 for (size_t i = 0; i < host.controls.size(); ++i)
-                    host.controls[i] = lv2::controlPorts[i].minimum + proportion * (lv2::controlPorts[i].maximum - lv2::controlPorts[i].minimum);
+                    host.controls[i] = wrappers::controlPorts[i].minimum + proportion * (wrappers::controlPorts[i].maximum - wrappers::controlPorts[i].minimum);
                 host.enabled = block % 50 < 25 ? 1.0f : 0.0f;
                 host.run();
                 ++blocks;
@@ -99,7 +99,7 @@ TEST (Lv2Concurrency, UiOpensAndClosesWhileRunMovesEveryPort)
         UiHost last (host);
         // Past the time the plug-in waits for the host to take the editor's last edits (this host
         // never does: its blocks overwrite every port), so that the ports decide again.
-        juce::Thread::sleep ((int) lv2::HostParameters::echoWaitMs + 100);
+        juce::Thread::sleep ((int) wrappers::HostParameters::echoWaitMs + 100);
         stop = true;
         audio.join();
         EXPECT_GT (blocks.load(), 0);
@@ -116,7 +116,7 @@ TEST (Lv2Concurrency, UiOpensAndClosesWhileRunMovesEveryPort)
         for (std::size_t i = 0; ! legacy && i < host.controls.size(); ++i)
         {
             auto& parameters = host.instance().getParameters();
-            EXPECT_EQ (parameters.normalisedValue (i), parameters.legalNormalisedValue (i, *lv2::controlPorts[i].parameterValueFor (host.controls[i])))
+            EXPECT_EQ (parameters.normalisedValue (i), parameters.legalNormalisedValue (i, *wrappers::controlPorts[i].parameterValueFor (host.controls[i])))
                 << "port " << i << " and its parameter agree";
         }
     }
@@ -171,7 +171,7 @@ TEST (Lv2Ui, ClosingTheEditorMidDragEndsTheGestureAtTheHost)
     Host host (false);
     UiHost ui (host);
     // The user has pressed the cutoff knob (its gesture opens on the press) when the host closes the UI.
-    lv2::MessageThread::call ([&] {
+    wrappers::MessageThread::call ([&] {
         auto* knob = findSlider (*host.instance().getProcessor().getActiveEditor(), 20000.0);
         ASSERT_NE (knob, nullptr);
         knob->mouseDown (test::Mouse::at (*knob, knob->getLocalBounds().getCentre().toFloat(), test::Mouse::left()));
@@ -242,7 +242,7 @@ TEST (Lv2Ui, TheHostsUndoWhileNothingRunsIsWhatPlays)
         {
             host.controls[0] = 3757.0f;
             host.controls[0] = 1000.0f; // Undo
-            juce::Thread::sleep ((int) lv2::HostParameters::echoWaitMs + 50);
+            juce::Thread::sleep ((int) wrappers::HostParameters::echoWaitMs + 50);
         }
         for (int block = 0; block < 3; ++block)
             host.run();
@@ -282,7 +282,7 @@ TEST (Lv2Ui, AControlGrabbedAgainBeforeTheIdleStaysTheEditors)
     ui.endGesture ("cutoff");
     ui.edit ("cutoff", 2200.0f, UiHost::begins);
     ui.idle(); // the first gesture's end reaches the host; the second drag goes on
-    juce::Thread::sleep ((int) lv2::HostParameters::echoWaitMs + 50); // long past any echo
+    juce::Thread::sleep ((int) wrappers::HostParameters::echoWaitMs + 50); // long past any echo
     host.controls[0] = 1500.0f; // the host plays its automation back
     host.run();
     EXPECT_EQ (host.value ("cutoff"), 2200.0f);
@@ -302,7 +302,7 @@ namespace
 std::pair<juce::Rectangle<float>, juce::Point<int>> panelInWindow (Host& host)
 {
     std::pair<juce::Rectangle<float>, juce::Point<int>> found;
-    lv2::MessageThread::call ([&] {
+    wrappers::MessageThread::call ([&] {
         auto* editor = dynamic_cast<LowPassFilterGUI*> (host.instance().getProcessor().getActiveEditor());
         auto* window = editor->getTopLevelComponent();
         auto& panel = editor->getContent();
@@ -374,14 +374,14 @@ TEST (Lv2Ui, AHostThatKeepsItsWindowAsItWasHasTheEditorFillItAgain)
         Host host (false);
         UiHost ui (host);
         ui.sizesAsked.clear();
-        lv2::MessageThread::call ([&] {
+        wrappers::MessageThread::call ([&] {
             host.instance().getProcessor().getActiveEditor()->setBoundsConstrained ({ 0, 0, 344, 438 });
         });
         for (int i = 0; i < 15; ++i)
         {
             ui.idle();
             if (hostFollows && ! ui.sizesAsked.empty())
-                lv2::MessageThread::call ([&] { ui.window->setSize (ui.sizesAsked.back().x, ui.sizesAsked.back().y); });
+                wrappers::MessageThread::call ([&] { ui.window->setSize (ui.sizesAsked.back().x, ui.sizesAsked.back().y); });
         }
         EXPECT_EQ (ui.sizesAsked.front(), juce::Point<int> (344, 438)) << "the host hears the corner's size";
         const auto expected = hostFollows ? juce::Point<int> (344, 438) : juce::Point<int> (440, 560);
@@ -421,7 +421,7 @@ TEST (Lv2Ui, ASecondUiOnOneInstanceIsRefused)
         UiHost second (host, UiHost::mayBeRefused);
         EXPECT_EQ (second.ui, nullptr);
     }
-    lv2::MessageThread::call ([&] { EXPECT_NE (host.instance().getProcessor().getActiveEditor(), nullptr); });
+    wrappers::MessageThread::call ([&] { EXPECT_NE (host.instance().getProcessor().getActiveEditor(), nullptr); });
     first.reset();
     UiHost again (host);
     EXPECT_NE (again.ui, nullptr);
@@ -463,7 +463,7 @@ TEST (Lv2Ui, KeysTheEditorDoesNotUseGoOnToTheHostsWindow)
     UiHost ui (host, UiHost::mustOpen, 1.0f, window.handle());
     auto press = [&] (const juce::KeyPress& key, bool onTheKnob) {
         bool focused = false;
-        lv2::MessageThread::call ([&] {
+        wrappers::MessageThread::call ([&] {
             auto* editor = host.instance().getProcessor().getActiveEditor();
             juce::Component* target = onTheKnob ? static_cast<juce::Component*> (findSlider (*editor, 20000.0)) : editor;
             target->grabKeyboardFocus();
@@ -491,7 +491,7 @@ TEST (Lv2Ui, KeysTheEditorDoesNotUseGoOnToTheHostsWindow)
     // A host that sends back down what it does not use (suil does): the key goes up once, not to and
     // fro for ever.
     void* editorWindow = nullptr;
-    lv2::MessageThread::call ([&] { editorWindow = host.instance().getProcessor().getActiveEditor()->getWindowHandle(); });
+    wrappers::MessageThread::call ([&] { editorWindow = host.instance().getProcessor().getActiveEditor()->getWindowHandle(); });
     press (KeyPress (KeyPress::spaceKey), true);
     EXPECT_EQ (window.keysReceived (500, editorWindow), (std::vector<std::string> { "press space", "release space" }));
 }

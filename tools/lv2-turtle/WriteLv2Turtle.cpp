@@ -5,7 +5,7 @@
 //   sorvel-lv2-turtle BUNDLE_DIR BINARY VERSION MAKER EMAIL WEBSITE LICENCE
 
 #include "Parameters.h"
-#include "lv2/ControlPorts.h"
+#include "wrappers/ControlPorts.h"
 #include "lv2/Lv2Description.h"
 
 #include <cstdio>
@@ -99,7 +99,7 @@ void writeRange (std::ostream& out, const ParameterSpec& spec, const char* inden
 }
 
 /** A unit of LV2's by name, or the plug-in's own as a node of its own. */
-std::string unitOf (const lv2::PortUnit& unit)
+std::string unitOf (const wrappers::PortUnit& unit)
 {
     if (unit.standard != nullptr)
         return unit.standard;
@@ -157,7 +157,7 @@ void writePlugin (std::ostream& out, const std::string& version)
         << "\tui:ui " << uri (lv2::pluginUiUri()) << " ;\n";
     writeAudioPorts (out);
     std::uint32_t index = lv2::firstControlPort;
-    for (const auto& port : lv2::controlPorts)
+    for (const auto& port : wrappers::controlPorts)
     {
         out << " , [\n\t\ta lv2:InputPort , lv2:ControlPort ;\n"
             << "\t\tlv2:index " << index++ << " ;\n"

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace sorvel::lv2
+namespace sorvel::wrappers
 {
 /** The keys the editor does not use, sent on to the host's window. Once one of the editor's controls
     has the keyboard's focus, the system's focus is in the editor's own X11 window and the host hears
@@ -15,6 +15,7 @@ namespace sorvel::lv2
     within moments of going up stops here, and no key goes up more than a few times a second, so that
     the two never pass one key to and fro. libX11 is opened at run time, as JUCE opens it; without it,
     or a display, nothing is sent. Message thread only. */
+#if JUCE_LINUX
 class HostKeys : private juce::KeyListener
 {
 public:
@@ -47,4 +48,12 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (HostKeys)
 };
-} // namespace sorvel::lv2
+#else
+/** Elsewhere a host's window hears the keys its plug-in's window does not use itself. */
+class HostKeys
+{
+public:
+    HostKeys (juce::Component&, unsigned long) {}
+};
+#endif
+} // namespace sorvel::wrappers

@@ -1,11 +1,11 @@
-#include "lv2/HostParameters.h"
+#include "wrappers/HostParameters.h"
 
 #include "util/ExactCompare.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace sorvel::lv2
+namespace sorvel::wrappers
 {
 HostParameters::HostParameters (juce::AudioProcessorValueTreeState& state)
 {
@@ -107,4 +107,4 @@ std::optional<std::size_t> HostParameters::indexOf (const juce::AudioProcessorPa
         return std::nullopt;
     return (std::size_t) (found - parameters.begin());
 }
-} // namespace sorvel::lv2
+} // namespace sorvel::wrappers

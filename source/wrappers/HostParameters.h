@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lv2/ControlPorts.h"
+#include "wrappers/ControlPorts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace sorvel::lv2
+namespace sorvel::wrappers
 {
 /** The processor's parameters between the host and JUCE's message thread.
 
@@ -88,4 +88,4 @@ private:
     std::array<std::atomic<std::uint32_t>, controlPorts.size()> echoDeadlines {}; // ms counter; 0 = none
     bool passingOn = false;
 };
-} // namespace sorvel::lv2
+} // namespace sorvel::wrappers

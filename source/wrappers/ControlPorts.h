@@ -14,7 +14,7 @@
 #include <cstring>
 #include <optional>
 
-namespace sorvel::lv2
+namespace sorvel::wrappers
 {
 /** A port's unit: one of LV2's (units:frame), or one of the plug-in's own, which hosts print with its
     pattern ("1000 Hz", "Q %.2f", "-6.0 dB"): LV2's own print six decimals ("100.000000%"), or, where a
@@ -109,4 +109,4 @@ inline std::optional<std::size_t> controlPortIndex (const char* parameterId) noe
             return i;
     return std::nullopt;
 }
-} // namespace sorvel::lv2
+} // namespace sorvel::wrappers

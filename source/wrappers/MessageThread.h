@@ -5,7 +5,7 @@
 
 #include <thread>
 
-namespace sorvel::lv2
+namespace sorvel::wrappers
 {
 /** The JUCE message loop of the plug-in's binary, on a thread of its own.
 
@@ -66,4 +66,4 @@ struct JuceRuntime
     juce::ScopedJuceInitialiser_GUI initialiser;
     juce::SharedResourcePointer<MessageThread> messageThread;
 };
-} // namespace sorvel::lv2
+} // namespace sorvel::wrappers

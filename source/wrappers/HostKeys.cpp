@@ -1,4 +1,4 @@
-#include "lv2/HostKeys.h"
+#include "wrappers/HostKeys.h"
 
 #include <X11/keysym.h> // the key symbols alone: Xlib's own macros would clash with JUCE's names
 
@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-namespace sorvel::lv2
+namespace sorvel::wrappers
 {
 namespace
 {
@@ -82,13 +82,13 @@ bool HostKeys::Returns::isNewKey (const juce::KeyPress& key, double nowMs)
     lastSentMs = nowMs;
     return true;
 }
-} // namespace sorvel::lv2
+} // namespace sorvel::wrappers
 
 //==============================================================================
 // From here on Xlib's names are in scope (KeyPress among them): no more of JUCE's key names.
 #include <X11/Xlib.h>
 
-namespace sorvel::lv2
+namespace sorvel::wrappers
 {
 struct HostKeys::X11
 {
@@ -168,4 +168,4 @@ HostKeys::~HostKeys()
 {
     editor.removeKeyListener (this);
 }
-} // namespace sorvel::lv2
+} // namespace sorvel::wrappers
