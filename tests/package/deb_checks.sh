@@ -76,9 +76,12 @@ done
 harness=$(find "$build/tests/host" -type f -name sorvel_host_tests -perm -u+x | head -1)
 # The host harness on the installed bundles: identity, parameters and audio bit for bit against the
 # reference model, as from the build tree.
-harness_run=(env "SORVEL_VST3_BUNDLE=/usr/$vst3_dir/$product.vst3" "SORVEL_LV2_BUNDLE=/usr/$lv2_dir/$product.lv2" "$harness"
+# The harnesses open editors: in Xvfb when there is no display.
+in_display() {
+    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; fi
+}
+harness_run=(in_display env "SORVEL_VST3_BUNDLE=/usr/$vst3_dir/$product.vst3" "SORVEL_LV2_BUNDLE=/usr/$lv2_dir/$product.lv2" "$harness"
              --gtest_filter='*PublishesItsIdentity*:*ExposesTheFourParameters*:*ProcessesExactlyLikeTheReferenceModel*:*OutputStaysFinite*')
-[ -n "${DISPLAY:-}" ] || harness_run=(xvfb-run -a -s "-screen 0 1280x1024x24" "${harness_run[@]}")
 harness_code=0
 "${harness_run[@]}" >"$build/installed-harness.log" 2>&1 || harness_code=$?
 grep -E '^\[  (PASSED|FAILED) ' "$build/installed-harness.log" || tail -20 "$build/installed-harness.log"
@@ -93,8 +96,8 @@ done
 echo "== the CLAP plug-in where hosts look"
 check "/usr/$clap_dir/$product.clap is installed, not executable" bash -c "test -f /usr/$clap_dir/$product.clap && test ! -x /usr/$clap_dir/$product.clap"
 clap_harness=$build/tests/clap/sorvel_clap_harness
-check "the CLAP host harness on the installed plug-in (identity, parameters, texts, audio against the model, state)" \
-    env "SORVEL_CLAP_BUNDLE=/usr/$clap_dir/$product.clap" "$clap_harness" --gtest_brief=1
+check "the CLAP host harness on the installed plug-in (identity, parameters, texts, audio against the model, state, editor)" \
+    in_display env "SORVEL_CLAP_BUNDLE=/usr/$clap_dir/$product.clap" "$clap_harness" --gtest_brief=1
 
 echo "== sorvel-render and the manual pages"
 check "sorvel-render --help runs" bash -c "sorvel-render --help | grep -q '^Usage: sorvel-render'"
