@@ -62,6 +62,26 @@ if(SORVEL_SANITIZERS)
     add_link_options(-fsanitize=${SORVEL_SANITIZERS})
 endif()
 
+# An instrumented plug-in module leaves the AddressSanitizer runtime to its host, which must have it
+# loaded first: the build folder names it (sanitizer-runtime.txt) for a harness of another build that
+# hosts these bundles (tests/host: it starts itself again with the runtime preloaded).
+set(sorvel_sanitizer_runtime_note "${CMAKE_BINARY_DIR}/sanitizer-runtime.txt")
+if(SORVEL_SANITIZERS MATCHES "address" AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        set(runtime_name "libclang_rt.asan-${CMAKE_SYSTEM_PROCESSOR}.so")
+    else()
+        set(runtime_name "libasan.so")
+    endif()
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime_name}
+        OUTPUT_VARIABLE runtime OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT IS_ABSOLUTE "${runtime}" OR NOT EXISTS "${runtime}")
+        message(FATAL_ERROR "${CMAKE_CXX_COMPILER} has no ${runtime_name} (it names '${runtime}')")
+    endif()
+    file(WRITE "${sorvel_sanitizer_runtime_note}" "${runtime}\n")
+else()
+    file(REMOVE "${sorvel_sanitizer_runtime_note}")
+endif()
+
 # JUCE's own sources are instrumented with AddressSanitizer like ours (a fault of ours can land inside
 # them: a wrong size handed to one of its copies), but UBSan's checks stay with our code: in JUCE's
 # modules they could only find JUCE's own undefined behaviour, and they cost more than half of the

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs every test. Through CTest: the AddressSanitizer/UBSan build (engine, editor and
-# concurrency tests, bounded fuzzing runs of the state reader and of host call sequences, the host
-# harness on instrumented bundles) and the ThreadSanitizer build (state save/restore against processing,
+# concurrency tests, bounded fuzzing runs of the state reader, of host call sequences and of the LV2
+# and CLAP entry points) and the ThreadSanitizer build (state save/restore against processing,
 # automation and the message thread), both on JUCE 8; the main suite on JUCE 7 and on JUCE 8; and the
 # two main builds side by side (the JUCE 8 build's host harness on the JUCE 7 bundles; same audio bits
-# and state bytes, editor renders and text widths that agree). Then the Windows module, cross-built on JUCE 7 and run under wine with its installer
+# and state bytes, editor renders and text widths that agree), and the JUCE 8 build's host harness on the
+# sanitizer build's instrumented bundles. Then the Windows module, cross-built on JUCE 7 and run under wine with its installer
 # (windows/test.sh); then the Linux packages from the JUCE 8 build, installed and removed on this
 # machine (tests/package/deb_checks.sh), and a second packing that must give the same bytes. Editor
 # tests need a display; without one they run in Xvfb. SORVEL_QUICK=1 runs the main suite (both JUCE
@@ -44,6 +45,10 @@ run_preset test-juce7 "$@"
 run_preset test "$@"
 echo "=== side-by-side"
 in_display ctest --preset side-by-side
+if [ "${SORVEL_QUICK:-0}" != 1 ]; then
+    echo "=== instrumented"
+    in_display ctest --preset instrumented
+fi
 
 if [ "${SORVEL_QUICK:-0}" != 1 ]; then
     echo "=== windows"

@@ -11,13 +11,19 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
+
+#if JUCE_LINUX
+ #include <unistd.h>
+#endif
 
 using namespace sorvel::test;
 
@@ -782,9 +788,32 @@ TEST (Lv2Editor, ADragInTheEditorReachesTheHostAsOneGesture)
 INSTANTIATE_TEST_SUITE_P (Formats, Hosted, ::testing::ValuesIn (formats),
                           [] (const auto& info) { return std::string (info.param.label); });
 
+#if JUCE_LINUX
+// The bundles of a sanitizer build leave the sanitizer's runtime to their host, and it must be loaded
+// before anything else: where the hosted build names one, the harness starts again with it preloaded.
+static void startAgainWithTheHostedBuildsSanitizerRuntime (char** argv)
+{
+    const char* hosted = std::getenv ("SORVEL_HOSTED_BUILD");
+    if (hosted == nullptr || *hosted == 0)
+        return;
+    std::ifstream note (std::string (hosted) + "/sanitizer-runtime.txt");
+    std::string runtime;
+    if (! std::getline (note, runtime) || runtime.empty())
+        return;
+    if (const char* preloaded = std::getenv ("LD_PRELOAD"); preloaded != nullptr && std::string (preloaded).find (runtime) != std::string::npos)
+        return;
+    setenv ("LD_PRELOAD", runtime.c_str(), 1);
+    execv ("/proc/self/exe", argv);
+    std::perror ("sorvel_host_tests: starting again with the hosted build's sanitizer runtime");
+    std::exit (1);
+}
+#endif
+
 int main (int argc, char** argv)
 {
 #if JUCE_LINUX
+    startAgainWithTheHostedBuildsSanitizerRuntime (argv);
+
     // A home of its own, so that copies installed in ~/.vst3 or ~/.lv2 cannot stand in for the build.
     // (Windows hosts find plug-ins by the path they are given, as here, or in Common Files.)
     const auto home = juce::File::createTempFile ("sorvel-host-home");
