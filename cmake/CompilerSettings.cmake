@@ -35,13 +35,19 @@ function(sorvel_apply_own_code_settings target)
     target_compile_options(${target} PRIVATE ${SORVEL_FP_FLAGS})
     # JUCE's recommended warnings, applied to our own files only: JUCE's module sources compiled into
     # the same target are not ours to fix.
+    # (A program whose files are compiled together, all of them ours, takes them as a whole: a file
+    # with options of its own is left out of the files compiled together, see tests/CMakeLists.txt.)
+    set(warnings $<TARGET_PROPERTY:juce_recommended_warning_flags,INTERFACE_COMPILE_OPTIONS>
+        ${SORVEL_EXTRA_WARNINGS} $<$<BOOL:${SORVEL_WARNINGS_AS_ERRORS}>:${SORVEL_WERROR}>)
+    get_target_property(together ${target} UNITY_BUILD)
+    if(together)
+        target_compile_options(${target} PRIVATE ${warnings})
+        return()
+    endif()
     get_target_property(sources ${target} SOURCES)
     foreach(source IN LISTS sources)
         if(NOT source MATCHES "/juce_")
-            set_property(SOURCE ${source} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
-                $<TARGET_PROPERTY:juce_recommended_warning_flags,INTERFACE_COMPILE_OPTIONS>
-                ${SORVEL_EXTRA_WARNINGS}
-                $<$<BOOL:${SORVEL_WARNINGS_AS_ERRORS}>:${SORVEL_WERROR}>)
+            set_property(SOURCE ${source} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS ${warnings})
         endif()
     endforeach()
 endfunction()
