@@ -11,8 +11,8 @@ set(SORVEL_CLAP_DEFINITIONS
     SORVEL_CLAP_ID="${SORVEL_CLAP_ID}" SORVEL_COMPANY="${SORVEL_COMPANY}" SORVEL_WEBSITE="${SORVEL_WEBSITE}"
     SORVEL_VERSION="${PROJECT_VERSION}" SORVEL_SUMMARY="${SORVEL_SUMMARY}")
 
-# The entry points and what is behind them, compiled once for the bundle and the tests' programs (the
-# fuzzer compiles them again, with coverage), with the seam to the host's threads that the LV2 uses too
+# The entry points and what is behind them, compiled once for the bundle, the tests' programs and the
+# fuzzer, with the seam to the host's threads that the LV2 uses too
 # (Sorvel_WrapperCode).
 set(SORVEL_CLAP_SOURCES
     ${PROJECT_SOURCE_DIR}/source/clap/ClapEntry.cpp

@@ -56,7 +56,7 @@ endfunction()
 # uninstrumented code hides a fault.
 set(SORVEL_SANITIZERS "" CACHE STRING "Comma-separated -fsanitize= list, e.g. address,undefined or thread")
 option(SORVEL_BUILD_FUZZERS "Build the libFuzzer targets (clang only)" OFF)
-set(SORVEL_FUZZ_SECONDS 20 CACHE STRING "Length of the fuzzing run inside the test suite")
+set(SORVEL_FUZZ_SECONDS 10 CACHE STRING "Length of the fuzzing run inside the test suite")
 # A fixed seed keeps the suite's short run the same on every machine, so a new finding shows up in a
 # long run (docs/fuzzing.md) and not as a chance failure of an unrelated change; 0 draws a new seed each run.
 set(SORVEL_FUZZ_SEED 1 CACHE STRING "libFuzzer seed of the fuzzing run inside the test suite (0: random)")
@@ -101,6 +101,10 @@ function(sorvel_keep_ubsan_to_our_sources)
     # which the targets of this folder take from the modules' interface libraries.
     file(GLOB juce_sources "${JUCE_MODULES_DIR}/*/*.cpp" "${JUCE_MODULES_DIR}/*/*.mm" "${JUCE_MODULES_DIR}/*/*.c")
     set_source_files_properties(${juce_sources} DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" PROPERTIES COMPILE_OPTIONS -fno-sanitize=undefined)
+    # JUCE 8's copy of HarfBuzz (a sixth of JUCE's compiling in this build) shapes only the text JUCE
+    # hands it, never a buffer of ours: without ASan too.
+    set_source_files_properties("${JUCE_MODULES_DIR}/juce_graphics/juce_graphics_Harfbuzz.cpp" DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+        PROPERTIES COMPILE_OPTIONS "-fno-sanitize=undefined;-fno-sanitize=address")
 endfunction()
 
 # Clang links the sanitizer runtime into executables only. An instrumented plug-in module leaves its

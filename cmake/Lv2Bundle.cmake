@@ -17,8 +17,8 @@ target_compile_definitions(sorvel-lv2-turtle PRIVATE ${SORVEL_LV2_DEFINITIONS})
 sorvel_apply_own_code_settings(sorvel-lv2-turtle)
 
 set(lv2_bundle "${CMAKE_BINARY_DIR}/Sorvel_artefacts/$<CONFIG>/LV2/Sorvel.lv2")
-# The entry points and what is behind them, compiled once for the bundle and the tests' programs (the
-# fuzzer compiles them again, with coverage), with what it shares with the CLAP (Sorvel_WrapperCode).
+# The entry points and what is behind them, compiled once for the bundle, the tests' programs and the
+# fuzzer, with what it shares with the CLAP (Sorvel_WrapperCode).
 set(SORVEL_LV2_SOURCES
     ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Plugin.cpp
     ${PROJECT_SOURCE_DIR}/source/lv2/Lv2Instance.cpp
