@@ -23,6 +23,7 @@ import argparse
 import math
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -250,7 +251,7 @@ def measure(session, activity, seconds, xvfb_pid, pointer, profile=None):
     counted = frames.count
     frames.close()
     if perf:
-        perf.send_signal(2)
+        perf.send_signal(signal.SIGINT)
         perf.wait()
     if activity != "idle":
         pointer.button(False)

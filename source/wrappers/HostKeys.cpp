@@ -1,5 +1,9 @@
 #include "wrappers/HostKeys.h"
 
+// Linux only: the keys go to the host's X11 window (elsewhere HostKeys.h has a class that does
+// nothing, and CMake compiles this file for Linux alone).
+#if JUCE_LINUX
+
 #include <X11/keysym.h> // the key symbols alone: Xlib's own macros would clash with JUCE's names
 
 #include <array>
@@ -169,3 +173,5 @@ HostKeys::~HostKeys()
     editor.removeKeyListener (this);
 }
 } // namespace sorvel::wrappers
+
+#endif // JUCE_LINUX

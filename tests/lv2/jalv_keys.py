@@ -28,8 +28,13 @@ def visible_window(name):
     return out[0] if out else None
 
 
+LINUX = sys.platform.startswith("linux")
+
+
 def cpu_seconds(pid):
     """User and system time of a process, all its threads (Linux's /proc)."""
+    if not LINUX:
+        raise OSError("a process's CPU time is read from /proc, which only Linux has")
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
@@ -42,6 +47,8 @@ def port_values(state_ttl):
 
 
 def main(bundle, uri):
+    if not LINUX:
+        sys.exit("jalv_keys.py runs on Linux only: it drives jalv.gtk3 on X11 and reads /proc")
     with tempfile.TemporaryDirectory(prefix="sorvel-jalv-keys-") as home:
         return run(bundle, uri, home)
 

@@ -4,6 +4,10 @@
    other clients or ports to list, no events ever arriving, every event sent taken and dropped. The
    info structures stay libasound's own (their allocation, getters and setters need no sequencer). */
 
+#if ! defined(__linux__)
+ #error "ALSA and LD_PRELOAD stand-ins exist on Linux only: the Qtractor checks that build this run there alone"
+#endif
+
 #include <alsa/asoundlib.h>
 
 #include <errno.h>
